@@ -20,6 +20,7 @@
 #include "SampleFightCourse.h"
 #include "SampleHeroCameras.h"
 #include "SampleHeroMachinery.h"
+#include "SampleLinkedArgs.h"
 #include "support/writer/GameObjTypeWriter.h"
 #include "support/writer/ParamBlockWriter.h"
 
@@ -31,7 +32,6 @@ using namespace romwriter;
 
 namespace {
 
-constexpr uint32_t kArgsThirdWord = 1;
 constexpr float kDirectorNoPanDistance = 8.0f;
 constexpr float kDirectorViewTime = 2.0f;
 constexpr float kDirectorInputTime = 1.0f;
@@ -41,31 +41,10 @@ constexpr float kDirectorDeadZone = 0.1f;
 
 romwriter::Bytes ActionList(uint32_t actionArgsType, const std::vector<Action>& actions)
 {
-    constexpr uint32_t kElementSize = 20;
-    constexpr uint32_t kActionRecordSize = 16;
-    constexpr uint32_t kLinkField = 16;
-    const uint32_t count = uint32_t(actions.size());
-    romwriter::Bytes bytes;
-    auto u32 = [&bytes](uint32_t value) {
-        for (uint32_t shift = 0; shift < 32; shift += 8)
-            bytes.push_back(uint8_t(value >> shift));
-    };
-    for (uint32_t i = 0; i < count; ++i) {
-        // From the element's link field to its record, after every element.
-        const uint32_t link = kElementSize * (count - i) - kLinkField + kActionRecordSize * i;
-        u32(kElementSize);
-        u32(actionArgsType);
-        u32(kArgsThirdWord);
-        u32(actions[i].target);
-        u32(link);
-    }
-    for (const Action& action : actions) {
-        u32(kActionRecordSize);
-        u32(action.type);
-        u32(kArgsThirdWord);
-        u32(action.word);
-    }
-    return bytes;
+    std::vector<samplelinked::Action> list;
+    for (const Action& action : actions)
+        list.push_back({action.target, action.type, {action.word}});
+    return samplelinked::ActionListBytes(actionArgsType, list);
 }
 
 void ArgsWriter::Float(size_t field, float value)

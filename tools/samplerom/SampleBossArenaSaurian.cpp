@@ -26,6 +26,7 @@
 #include "SampleHeroCourse6.h"
 #include "SampleHeroCourse6Rush.h"
 #include "SampleHeroMachinery.h"
+#include "SampleLinkedArgs.h"
 #include "support/writer/AnimWriter.h"
 #include "support/writer/ColVolumeWriter.h"
 #include "support/writer/GameObjTypeWriter.h"
@@ -256,18 +257,12 @@ constexpr const char* kRelayCueAction = "SaurianRelayCue";
 void ActionList(NameCrcFn crc, ArgsRecordWriter& record, uint32_t field, const std::vector<const char*>& targets,
                 uint32_t type)
 {
-    constexpr uint32_t kElementSize = 20;
-    constexpr uint32_t kActionRecordSize = 16;
-    constexpr uint32_t kLinkField = 16;
-    const auto count = uint32_t(targets.size());
     record.PatchU16(field, uint16_t(record.Pos() - field));
-    record.PatchU16(field + sizeof(uint16_t), uint16_t(count));
-    for (uint32_t i = 0; i < count; ++i) {
-        const uint32_t link = kElementSize * (count - i) - kLinkField + kActionRecordSize * i;
-        record.U32(kElementSize).U32(crc("GLActionArgs")).U32(1).U32(crc(targets[i])).U16(uint16_t(link)).U16(0);
-    }
-    for (uint32_t i = 0; i < count; ++i)
-        record.U32(kActionRecordSize).U32(type).U32(1).U32(0);
+    record.PatchU16(field + sizeof(uint16_t), uint16_t(targets.size()));
+    std::vector<samplelinked::Action> list;
+    for (const char* target : targets)
+        list.push_back({crc(target), type, {0}});
+    record.Raw(samplelinked::ActionListBytes(crc("GLActionArgs"), list));
 }
 
 // The third phase's checkpoint: no restart or respawn list, reaching it

@@ -17,6 +17,7 @@
 #include "SampleHeroHud.h"
 #include "SampleHeroLevelPieces.h"
 #include "SampleStatue.h"
+#include "SampleLinkedArgs.h"
 #include "support/writer/AnimWriter.h"
 #include "support/writer/ColVolumeWriter.h"
 #include "support/writer/EnvironmentWriter.h"
@@ -519,10 +520,6 @@ GameObjRecord PieceObject(NameCrcFn crc, const Piece& piece)
 // element naming its target followed, after every element, by its record.
 Bytes SpawnArgs(NameCrcFn crc, const HeroCourse& course)
 {
-    constexpr uint32_t kElementSize = 20;
-    constexpr uint32_t kActionRecordSize = 16;
-    constexpr uint32_t kLinkField = 16;
-    constexpr uint32_t kRecordVersion = 1;
     ArgsRecordWriter record(crc("SampleHeroSpawnArgs"));
     record.U32(course.playerContext).U32(uint32_t(course.respawnOnSpawn));
     const uint32_t listAt = record.Pos();
@@ -533,13 +530,10 @@ Bytes SpawnArgs(NameCrcFn crc, const HeroCourse& course)
     if (count == 0)
         return record.Build();
     record.PatchU16(listAt, uint16_t(record.Pos() - listAt));
-    for (uint32_t i = 0; i < count; ++i) {
-        const uint32_t link = kElementSize * (count - i) - kLinkField + kActionRecordSize * i;
-        record.U32(kElementSize).U32(crc("GLActionArgs")).U32(kRecordVersion);
-        record.U32(crc(course.respawnActions[i].target)).U16(uint16_t(link)).U16(0);
-    }
+    std::vector<samplelinked::Action> list;
     for (const SpawnAction& action : course.respawnActions)
-        record.U32(kActionRecordSize).U32(action.type).U32(kRecordVersion).U32(action.word);
+        list.push_back({crc(action.target), action.type, {action.word}});
+    record.Raw(samplelinked::ActionListBytes(crc("GLActionArgs"), list));
     return record.Build();
 }
 

@@ -1,4 +1,5 @@
 #include "SampleHeroMachinery.h"
+#include "SampleLinkedArgs.h"
 
 #include <array>
 #include <bit>
@@ -191,21 +192,13 @@ public:
 
     void WriteTail(NameCrcFn crc)
     {
-        constexpr uint32_t kElementSize = 20;
-        constexpr uint32_t kActionRecordSize = 16;
-        constexpr uint32_t kLinkField = 16;
         if (mActions.empty())
             return;
         mRecord.PatchU16(mAt, uint16_t(mRecord.Pos() - mAt));
-        const uint32_t count = uint32_t(mActions.size());
-        for (uint32_t i = 0; i < count; ++i) {
-            // From the element's link field to its record, after every element.
-            const uint32_t link = kElementSize * (count - i) - kLinkField + kActionRecordSize * i;
-            mRecord.U32(kElementSize).U32(crc("GLActionArgs")).U32(kArgsThirdWord).U32(crc(mActions[i].target));
-            mRecord.U16(uint16_t(link)).U16(0);
-        }
+        std::vector<samplelinked::Action> list;
         for (const Action& action : mActions)
-            mRecord.U32(kActionRecordSize).U32(action.type).U32(kArgsThirdWord).U32(action.word);
+            list.push_back({crc(action.target), action.type, {action.word}});
+        mRecord.Raw(samplelinked::ActionListBytes(crc("GLActionArgs"), list));
     }
 
 private:

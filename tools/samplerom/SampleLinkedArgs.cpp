@@ -21,6 +21,30 @@ void Put(Bytes& bytes, uint32_t value)
 
 } // namespace
 
+Bytes ActionListBytes(uint32_t elementType, const std::vector<Action>& actions)
+{
+    const auto count = uint32_t(actions.size());
+    Bytes bytes;
+    uint32_t record = kActionElementSize * count;
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t link = record - (kActionElementSize * i + kActionLinkField);
+        Put(bytes, kActionElementSize);
+        Put(bytes, elementType);
+        Put(bytes, kRecordVersion);
+        Put(bytes, actions[i].target);
+        Put(bytes, link);
+        record += romwriter::ArgsRecordWriter::kHeaderSize + uint32_t(actions[i].words.size() * sizeof(uint32_t));
+    }
+    for (const Action& action : actions) {
+        romwriter::ArgsRecordWriter words(action.id, kRecordVersion);
+        for (uint32_t word : action.words)
+            words.U32(word);
+        const Bytes built = words.Build();
+        bytes.insert(bytes.end(), built.begin(), built.end());
+    }
+    return bytes;
+}
+
 LinkedArgs& LinkedArgs::U32(uint32_t value)
 {
     mArgs.U32(value);
@@ -42,26 +66,7 @@ LinkedArgs& LinkedArgs::Array(uint16_t count, Bytes bytes)
 
 LinkedArgs& LinkedArgs::Actions(uint32_t elementType, const std::vector<Action>& actions)
 {
-    const auto count = uint32_t(actions.size());
-    Bytes bytes;
-    uint32_t record = kActionElementSize * count;
-    for (uint32_t i = 0; i < count; ++i) {
-        const uint32_t link = record - (kActionElementSize * i + kActionLinkField);
-        Put(bytes, kActionElementSize);
-        Put(bytes, elementType);
-        Put(bytes, kRecordVersion);
-        Put(bytes, actions[i].target);
-        Put(bytes, link);
-        record += romwriter::ArgsRecordWriter::kHeaderSize + uint32_t(actions[i].words.size() * sizeof(uint32_t));
-    }
-    for (const Action& action : actions) {
-        romwriter::ArgsRecordWriter words(action.id, kRecordVersion);
-        for (uint32_t word : action.words)
-            words.U32(word);
-        const Bytes built = words.Build();
-        bytes.insert(bytes.end(), built.begin(), built.end());
-    }
-    return Array(uint16_t(count), std::move(bytes));
+    return Array(uint16_t(actions.size()), ActionListBytes(elementType, actions));
 }
 
 LinkedArgs& LinkedArgs::Words(const std::vector<uint32_t>& words)

@@ -20,6 +20,11 @@ struct Action {
     std::vector<uint32_t> words;
 };
 
+// An action list as a record's array field points at it: an element for
+// each action (its size, type, version, target and the link from its link
+// field to its record), then, after every element, the actions' records.
+romwriter::Bytes ActionListBytes(uint32_t elementType, const std::vector<Action>& actions);
+
 class LinkedArgs {
 public:
     explicit LinkedArgs(uint32_t typeId) : mArgs(typeId) {}
