@@ -28,7 +28,10 @@
 // was. Its fog, set up by the level's post-effect object, hazes the far
 // wall blue-grey; without that object the wall keeps its warm paving. The
 // first crate leaves a dark mark on the paving where it lands (the second
-// lands on it); without the street's decal manager there is none.
+// lands on it); without the street's decal manager there is none. The
+// frame of the sparks (with the lamp's pool and the fog) and the frame of
+// the mark are compared with approved pictures
+// (tests/Integration/golden/SampleStreetEffects_*.png).
 // The sample game's level holds the street's effects as well, on a slab
 // of paving ahead of the hero: the crates' first landing throws sparks and
 // leaves a mark, the lamp flickers a warm pool onto the slab, the level's
@@ -359,6 +362,28 @@ protected:
         return frames;
     }
 
+    // The picture in file against the approved one of the name given, within
+    // the tolerance of a moving edge.
+    void ExpectLikeApproved(const std::string& file, const std::string& name) const
+    {
+        PngPicture actual, golden, diff;
+        ASSERT_TRUE(actual.Read(file)) << file;
+        const std::string goldenPath = SourceDir() + "/tests/Integration/golden/" + name + ".png";
+        const std::string base = std::filesystem::absolute(name);
+        if (!golden.Read(goldenPath)) {
+            actual.Write(base + ".actual.png");
+            FAIL() << "no approved picture " << goldenPath << "; this run's is " << base << ".actual.png";
+        }
+        ASSERT_EQ(actual.width, golden.width);
+        ASSERT_EQ(actual.height, golden.height);
+        const uint32_t differing = actual.Compare(golden, diff);
+        if (differing > PngPicture::kMovingEdgePixels) {
+            actual.Write(base + ".actual.png");
+            diff.Write(base + ".diff.png");
+        }
+        EXPECT_LE(differing, PngPicture::kMovingEdgePixels) << "see " << base << ".diff.png";
+    }
+
     std::string Frame(uint32_t frame, const char* screen = "upper") const
     {
         char name[48];
@@ -436,22 +461,7 @@ TEST_F(SampleEffectsTest, TheHandTrailFollowsHimOnHisFifthCourseAndOnlyWhileHeMo
         else
             EXPECT_EQ(trail, 0u);
     }
-    PngPicture actual, golden, diff;
-    ASSERT_TRUE(actual.Read(Frame(kCourseRunFrame)));
-    const std::string goldenPath = SourceDir() + "/tests/Integration/golden/" + kCourseGolden + ".png";
-    const std::string base = std::filesystem::absolute(kCourseGolden);
-    if (!golden.Read(goldenPath)) {
-        actual.Write(base + ".actual.png");
-        FAIL() << "no approved picture " << goldenPath << "; this run's is " << base << ".actual.png";
-    }
-    ASSERT_EQ(actual.width, golden.width);
-    ASSERT_EQ(actual.height, golden.height);
-    const uint32_t differing = actual.Compare(golden, diff);
-    if (differing > PngPicture::kMovingEdgePixels) {
-        actual.Write(base + ".actual.png");
-        diff.Write(base + ".diff.png");
-    }
-    EXPECT_LE(differing, PngPicture::kMovingEdgePixels) << "see " << base << ".diff.png";
+    ExpectLikeApproved(Frame(kCourseRunFrame), kCourseGolden);
 }
 
 TEST_F(SampleEffectsTest, WithoutItsTrailRecordHisHandLeavesNoTrail)
@@ -558,6 +568,26 @@ TEST_F(SampleEffectsTest, TheFirstCrateMarksTheStreetWhereItLandsAndWithoutTheDe
     EXPECT_NEAR(marked[0], bare[0], kMarkSame) << "before the landing";
     EXPECT_NEAR(bare[1], bare[0], kMarkSame) << "no manager, no mark";
     EXPECT_LE(marked[1], bare[1] - kMarkDarker) << "the mark";
+}
+
+TEST_F(SampleEffectsTest, TheStreetsEffectsLookAsApproved)
+{
+    // The sample game's particles draw on the process's shared random
+    // numbers, so its frames differ from run to run; the street's do not.
+    const struct Picture {
+        uint32_t frame;
+        const char* screen;
+        const char* golden;
+    } pictures[] = {
+        {kSparksFrame, "upper", "SampleStreetEffects_000054_upper"}, // sparks, the lamp's pool, the fog
+        {kMarkFrame, "lower", "SampleStreetEffects_000095_lower"},   // the crate's mark, the lamp's pool
+    };
+    std::filesystem::remove_all(Root() + "/frames");
+    const std::string output = RunGame(GAME_STREET_ROM_DIR, nullptr, kMarkFrame + 1, kSparksFrame, 1);
+    for (const Picture& p : pictures) {
+        SCOPED_TRACE(p.golden);
+        ExpectLikeApproved(Frame(p.frame, p.screen), p.golden);
+    }
 }
 
 TEST_F(SampleEffectsTest, InTheSampleGameTheCratesLandingThrowsSparksAndNoneWithoutTheirTemplate)

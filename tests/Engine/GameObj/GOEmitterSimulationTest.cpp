@@ -1,8 +1,10 @@
 // Particle emission and simulation: the emission timer with its catch-up,
 // bursts, windows and loops; animation frames; the messages that let the
 // logic move and emit particles; placement on the shapes; the sphere test.
+#include <algorithm>
 #include <cmath>
 
+#include "Engine/GameObj/GOSpline.h"
 #include "GOEmitterTestFixture.h"
 
 namespace GOEmitterSimulationTest_cpp {
@@ -270,6 +272,61 @@ TEST_F(GOEmitterSimulationTest, ParticlesStartOnTheirShapes)
             EXPECT_NEAR(particle.halfAxisA.x, 0.5f, kEps) << c.name;
         }
         EXPECT_EQ(onShape, 64u) << c.name;
+        emitter->Unregister(false);
+    }
+}
+
+// Along a spline from (0, 0, 0) to (10, 0, 0): somewhere on its length, plus
+// the origin and an offset up to the shape's size, or exactly the size on the
+// surface flag; the spline's emission takes no sphere, box or disc offset.
+TEST_F(GOEmitterSimulationTest, ParticlesStartAlongTheirSpline)
+{
+    TypeLiving(10.0f, 10.0f);
+    std::vector<BSplinePoint> nodes(2);
+    nodes[1].position = nodes[1].incoming = nodes[1].outgoing = BUVector3(10, 0, 0);
+    BSplineDefinition definition;
+    definition.points = nodes.data();
+    definition.pointCount = static_cast<uint32_t>(nodes.size());
+    definition.samplesPerSegment = 3;
+    GOSpline spline(GOGameObj::kNoName);
+    spline.LoadDynamic(definition, 0);
+    ASSERT_NEAR(spline.length, 10.0f, kEps);
+    const BUVector3 origin(0, 5, 0), size(1, 2, 3);
+    const struct Case {
+        const char* name;
+        uint32_t flags;
+    } cases[] = {{"within the size", GOEmitterData::kFlagSpline | GOEmitterData::kFlagSphere},
+                 {"at the size", GOEmitterData::kFlagSpline | GOEmitterData::kFlagSphere | GOEmitterData::kFlagSurface}};
+    for (const Case& c : cases) {
+        EmissionFields fields = Emission(6.4f, 64);
+        fields.flags = c.flags;
+        fields.shape = {size.x, size.y, size.z};
+        fields.origin = {origin.x, origin.y, origin.z};
+        GOEmitter* emitter = Registered({fields});
+        emitter->emitterFlags |= GOEmitterBC::kFlagEmissionStopped;
+        GOEmitterData* emission = emitter->GetEmission(0);
+        emission->spline = &spline;
+        float lowest = spline.length, highest = 0.0f;
+        for (unsigned i = 0; i < 64; ++i) {
+            emitter->Emit(0.0f, 0, nullptr, nullptr);
+            const BUVector3 offset = emission->particles[i].position - origin;
+            const float along = offset.x - (c.flags & GOEmitterData::kFlagSurface ? size.x : 0.0f);
+            lowest = std::min(lowest, along);
+            highest = std::max(highest, along);
+            if (c.flags & GOEmitterData::kFlagSurface) {
+                EXPECT_NEAR(offset.y, size.y, kEps) << c.name;
+                EXPECT_NEAR(offset.z, size.z, kEps) << c.name;
+                continue;
+            }
+            EXPECT_GE(offset.y, 0.0f) << c.name;
+            EXPECT_LE(offset.y, size.y) << c.name;
+            EXPECT_GE(offset.z, 0.0f) << c.name;
+            EXPECT_LE(offset.z, size.z) << c.name;
+        }
+        EXPECT_GE(lowest, -kEps) << c.name;
+        EXPECT_LE(highest, spline.length + size.x + kEps) << c.name;
+        EXPECT_GT(highest - lowest, spline.length / 2) << c.name << ": spread along the spline";
+        emission->spline = nullptr;
         emitter->Unregister(false);
     }
 }
