@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "BaseUtils/Multithread/BUScopedLock.h"
 #include "Engine/GameLogic/GLLogicInstance.h"
 #include "Engine/GameLogic/GLLogicMgrBC.h"
 #include "Engine/Input/INGameObjResolver.h"
@@ -41,12 +42,14 @@ void INInputMgrBase::PreUpdate()
 
 void INInputMgrBase::PostUpdate()
 {
-    // Entered by PreUpdate.
+    // The current logic inputs are cleared for the receiver before the lock
+    // (entered by PreUpdate) is left, so a new count cannot swap the arrays
+    // under the clear.
+    if (mpLogicInputs && !(muiFlags & kFlagNoMessage))
+        std::memset(mpLogicInputs, 0, muiLogicInputCount * sizeof(float));
     mInputLock.Leave();
     if (muiFlags & kFlagNoMessage)
         return;
-    if (mpLogicInputs)
-        std::memset(mpLogicInputs, 0, muiLogicInputCount * sizeof(float));
     GOGameObj* receiver = ResolveLogicReceiver();
     if (!receiver)
         return;
@@ -82,6 +85,9 @@ GOGameObj* INInputMgrBase::ResolveLogicReceiver() const
 
 bool INInputMgrBase::SetLogicInputCount(uint32_t count)
 {
+    // The arrays are swapped under the lock a frame holds while it copies
+    // them, whichever thread asks for the new count.
+    BUScopedLock lock(mInputLock);
     if (count == 0) {
         muiLogicInputCount = 0;
         return true;

@@ -191,6 +191,6 @@ protected:
     INVibrationEntry maVibrations[kVibrationPadCount][kVibrationEntriesPerPad];
     uint32_t muiFlags = 0;
     // Guards the input values while a frame reads them in (PreUpdate to
-    // PostUpdate).
+    // PostUpdate), and the logic input arrays while a new count swaps them.
     BUCriticalSection mInputLock;
 };

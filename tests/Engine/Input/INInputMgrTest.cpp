@@ -1,5 +1,7 @@
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -353,6 +355,26 @@ TEST_F(INInputMgrTest, LogicInputsAreKeptAsPreviousAndClearedForTheReceiver)
     EXPECT_EQ(mpInput->GetLogicInputs()[1], 0.0f);
     EXPECT_TRUE(mpInput->IsLogicInputReleased(1, kMask));
     EXPECT_EQ(mpInput->GetLogicInput(2, kMask), 0.0f);
+}
+
+// A new logic input count given from another thread while frames read
+// their input in: the arrays are swapped under the manager's lock, so a
+// frame never copies from or clears an array already freed.
+TEST_F(INInputMgrTest, ANewLogicInputCountFromAnotherThreadWaitsForTheFramesRead)
+{
+    constexpr uint32_t kCounts[] = {88, 4};
+    constexpr int kRounds = 20000;
+    ASSERT_TRUE(mpInput->SetLogicInputCount(kCounts[0]));
+    std::atomic<bool> done{false};
+    std::thread other([&] {
+        for (int i = 0; i < kRounds; ++i)
+            EXPECT_TRUE(mpInput->SetLogicInputCount(kCounts[i % 2]));
+        done = true;
+    });
+    while (!done)
+        mpInput->Update(0.0f);
+    other.join();
+    EXPECT_EQ(mpInput->GetLogicInputCount(), kCounts[(kRounds - 1) % 2]);
 }
 
 TEST_F(INInputMgrTest, NoLogicInputCountSendsACountOfZero)
