@@ -413,6 +413,23 @@ void DynamicTextureRestoreTexture(DynamicTextureHandle texture, ResourceHandle r
         gpGraphicsMgrPtr->DynamicTextureRestoreTexture(texture, resource);
 }
 
+// Every use of the replaced texture shows the replacement; a texture
+// replaced by itself shows its own again. Both must be textures.
+void TextureReplace(ResourceHandle replaced, ResourceHandle replacement)
+{
+    if (replaced == kNoResourceHandle || replacement == kNoResourceHandle)
+        return;
+    RZResource* a = RZResourceMgrBC::GetRes(replaced, false);
+    if (a == nullptr)
+        return;
+    RZResource* b = RZResourceMgrBC::GetRes(replacement, false);
+    if (b != nullptr && a->GetType() == CM_RESOURCE_TEXTURE && b->GetType() == CM_RESOURCE_TEXTURE)
+        static_cast<RZTexture*>(a)->TextureReplace(a == b ? nullptr : static_cast<RZTexture*>(b));
+    if (b != nullptr)
+        b->Release();
+    a->Release();
+}
+
 } // namespace
 
 void GLAPIGraphics::InitAPI()
@@ -459,4 +476,5 @@ void GLAPIGraphics::InitAPI()
     mAPI.DynamicTextureGrabScreenshot = &DynamicTextureGrabScreenshot;
     mAPI.DynamicTextureReplaceTexture = &DynamicTextureReplaceTexture;
     mAPI.DynamicTextureRestoreTexture = &DynamicTextureRestoreTexture;
+    mAPI.TextureReplace = &TextureReplace;
 }

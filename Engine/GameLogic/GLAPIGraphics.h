@@ -1,7 +1,8 @@
 // The Graphics family of the engine API (106 slots on this platform).
 // Stand-in: its slots arrive with the family's operations; so far it holds
 // the web lines (by web index), decals, free-standing motion trails, the ray
-// test against the render geometry and the dynamic textures. An index that
+// test against the render geometry, the dynamic textures and the texture
+// replacement. An index that
 // names nothing changes nothing and reads the slot's default.
 #pragma once
 
@@ -80,7 +81,8 @@ struct GRWebStringParams;
     S(bool, DynamicTextureGrabScreenshot, (DynamicTextureHandle texture, GameObjHandle notify,                      \
                                            GetObjParams* params, bool hideHUD))                                    \
     S(void, DynamicTextureReplaceTexture, (DynamicTextureHandle texture, ResourceHandle resource))                  \
-    S(void, DynamicTextureRestoreTexture, (DynamicTextureHandle texture, ResourceHandle resource))
+    S(void, DynamicTextureRestoreTexture, (DynamicTextureHandle texture, ResourceHandle resource))                  \
+    S(void, TextureReplace, (ResourceHandle replaced, ResourceHandle replacement))
 // clang-format on
 GLAPI_DECLARE_TABLE(APIGraphics, APIGraphics_SLOTS)
 

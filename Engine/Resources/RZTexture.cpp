@@ -86,6 +86,11 @@ GRTexture* RZTexture::GetTexture(bool unused)
 
 void RZTexture::TextureReplace(RZTexture* other)
 {
+    // A replacement that leads back here would make every draw of either
+    // texture follow the loop for ever: refused, the current one kept.
+    for (const RZTexture* link = other; link != nullptr; link = link->mpReplacement)
+        if (link == this)
+            return;
     if (mpReplacement != nullptr)
         mpReplacement->Release();
     if (other != nullptr)

@@ -40,7 +40,8 @@ public:
     // one; the first call after a load that left it incomplete queues the
     // high-quality refresh.
     GRTexture* GetTexture(bool unused);
-    // Draws other (held) in place of this texture; null ends it.
+    // Draws other (held) in place of this texture; null ends it. A
+    // replacement whose own replacements lead back here is refused.
     void TextureReplace(RZTexture* other);
     void SetOverrideTexture(GRTexture* texture) { mpOverrideTexture = texture; }
 

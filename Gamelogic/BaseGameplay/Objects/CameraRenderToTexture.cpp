@@ -3,6 +3,7 @@
 #include "BaseUtils/Math/BURect.h"
 #include "Engine/GameLogic/GLAPICamera.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
+#include "Engine/GameLogic/GLAPIGraphics.h"
 #include "Engine/GameObj/GameObjectTypes.h"
 #include "Engine/Resources/CMResourceTypes.h"
 #include "Gamelogic/BaseGameplay/Objects/GameplayObjHelper.h"
@@ -16,8 +17,8 @@ BaseObject* GLInstanciateCameraRenderToTexture(const BaseArgs* args, uint32_t* f
 
 CameraRenderToTexture::CameraRenderToTexture(const BaseArgs* args) : BaseLogic(0, args) {}
 
-// The engine has no texture replacement for game code: a monitor shows the
-// render texture through the materials that name it.
+// The replaced texture's users (a monitor's screen) show the camera's
+// picture from here on.
 void CameraRenderToTexture::Init()
 {
     BaseLogic::Init();
@@ -29,6 +30,10 @@ void CameraRenderToTexture::Init()
                                                     : kNoGameObjHandle;
     mhRenderTexture = GameplayObjHelper::FindResource(
         CM_RESOURCE_TEXTURE, args->ReadField<uint32_t>(kRenderTextureNameOffset, GameplayObjHelper::kNoName));
+    const ResourceHandle replaced = GameplayObjHelper::FindResource(
+        CM_RESOURCE_TEXTURE, args->ReadField<uint32_t>(kReplacedTextureNameOffset, GameplayObjHelper::kNoName));
+    if (replaced != kNoResourceHandle && mhRenderTexture != kNoResourceHandle && gpAPIGraphics != nullptr)
+        gpAPIGraphics->TextureReplace(replaced, mhRenderTexture);
 }
 
 void CameraRenderToTexture::Render(bool on) const

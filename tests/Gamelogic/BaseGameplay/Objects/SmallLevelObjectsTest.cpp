@@ -8,6 +8,7 @@
 
 #include "Engine/GameLogic/GLAPICamera.h"
 #include "Engine/GameLogic/HaloParams.h"
+#include "Engine/GameLogic/GLAPIGraphics.h"
 #include "Engine/GameObj/GameObjectTypes.h"
 #include "Engine/Resources/CMResourceTypes.h"
 #include "Gamelogic/BaseGameplay/Manager/GnawerRatManager.h"
@@ -22,7 +23,7 @@ namespace SmallLevelObjectsTest_cpp {
 
 namespace {
 
-constexpr uint32_t kCameraName = 0xCA3, kTextureName = 0x7E7, kSplineName = 0x5B1;
+constexpr uint32_t kCameraName = 0xCA3, kTextureName = 0x7E7, kScreenName = 0x7E8, kSplineName = 0x5B1;
 
 class SmallLevelObjectsTest : public PlacedObjFixture {
 protected:
@@ -49,6 +50,12 @@ protected:
             return 0;
         };
         gpAPICamera = &mCamera;
+        mpPreviousGraphics = gpAPIGraphics;
+        mGraphics = StubTable<APIGraphics>();
+        mGraphics.TextureReplace = [](ResourceHandle replaced, ResourceHandle replacement) {
+            Current()->mReplaced.push_back({replaced, replacement});
+        };
+        gpAPIGraphics = &mGraphics;
         mObject3d.HaloParamsSet = [](GameObjHandle, GetObjParams*, const HaloParams& params) {
             Current()->mHalos.push_back(params);
         };
@@ -57,6 +64,7 @@ protected:
     void TearDown() override
     {
         gpAPICamera = mpPreviousCamera;
+        gpAPIGraphics = mpPreviousGraphics;
         Current() = nullptr;
         PlacedObjFixture::TearDown();
     }
@@ -95,7 +103,10 @@ protected:
 
     APICamera mCamera{};
     APICamera* mpPreviousCamera = nullptr;
+    APIGraphics mGraphics{};
+    APIGraphics* mpPreviousGraphics = nullptr;
     std::vector<RenderCall> mRenders;
+    std::vector<std::pair<ResourceHandle, ResourceHandle>> mReplaced;
     std::vector<HaloParams> mHalos;
 };
 
@@ -172,6 +183,41 @@ TEST_F(SmallLevelObjectsTest, WithoutItsTextureTheCameraRendersNothing)
     Act(monitor, CameraRenderToTexture::kActionSwitchOn);
     Send(monitor, TriggerHelper::kMsgDeActivate, nullptr);
     EXPECT_TRUE(mRenders.empty());
+}
+
+// The monitor's screen texture shows the camera's picture from the start,
+// only when both textures exist.
+TEST_F(SmallLevelObjectsTest, TheCamerasPictureReplacesTheScreenTextureItNames)
+{
+    Plain(GAMEOBJ_CAMERA, kCameraName, "camera");
+    const struct Case {
+        const char* name;
+        bool renderTexture, screen;
+        uint32_t screenName;
+        bool replaced;
+    } cases[] = {
+        {"both textures", true, true, kScreenName, true},
+        {"no screen named", true, true, TriggerHelper::kNoName, false},
+        {"the screen missing", true, false, kScreenName, false},
+        {"the render texture missing", false, true, kScreenName, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mReplaced.clear();
+        if (c.renderTexture)
+            Resource(CM_RESOURCE_TEXTURE, kTextureName);
+        if (c.screen)
+            Resource(CM_RESOURCE_TEXTURE, kScreenName);
+        TriggerArgs args(24);
+        args.U32(CameraRenderToTexture::kCameraNameOffset, kCameraName)
+            .U32(CameraRenderToTexture::kRenderTextureNameOffset, kTextureName)
+            .U32(CameraRenderToTexture::kReplacedTextureNameOffset, c.screenName);
+        MakeObject("CameraRenderToTexture", args, false);
+        const std::vector<std::pair<ResourceHandle, ResourceHandle>> expected = {
+            {ResourceHandle(kScreenName), ResourceHandle(kTextureName)}};
+        EXPECT_EQ(mReplaced, c.replaced ? expected : decltype(expected){});
+        mResources.clear();
+    }
 }
 
 TEST_F(SmallLevelObjectsTest, ATempObjectIsMasslessWithFixedFlags)
