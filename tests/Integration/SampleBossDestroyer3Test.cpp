@@ -3,7 +3,7 @@
 // intro: the first cutscene, the hero put at the vent, the second cutscene
 // that leaves him on the boss's back. In phase 1 it walks its spline with
 // the hero riding it and sets an enemy down in front of him each combat
-// wave. The level's timers set off the first stage change, whose cutscene
+// wave, which his punches fell. The level's timers set off the first stage change, whose cutscene
 // hands the stage to the fighter, then the second, whose cutscene starts
 // the second combat wave, then the jump to phase 2. There the cutscenes and
 // the three button mashes (won as their timers run out) follow each other
@@ -196,12 +196,19 @@ TEST_F(SampleBossDestroyer3Test, TheHeroRidesTheBossThroughItsPhasesToItsDeath)
             EXPECT_EQ(snapshot.ride, kNone) << "frame " << snapshot.frame;
         }
     }
-    // Each combat wave sets one enemy down on the boss's back.
+    // Each combat wave sets one enemy down on the boss's back, and his
+    // punches fell it while the ride goes on: the wave ends with no enemy
+    // left, still in phase 1.
     for (const uint32_t wave : {0u, 1u}) {
-        const bool ridden = std::any_of(mSnapshots.begin(), mSnapshots.end(), [wave](const Snapshot& s) {
+        const auto ridden = std::find_if(mSnapshots.begin(), mSnapshots.end(), [wave](const Snapshot& s) {
             return s.stage == Destroyer03::STATE_P1_COMBAT && s.wave == wave && s.enemies == 1;
         });
-        EXPECT_TRUE(ridden) << "wave " << wave;
+        ASSERT_NE(ridden, mSnapshots.end()) << "wave " << wave;
+        const bool felled = std::any_of(ridden, mSnapshots.end(), [wave](const Snapshot& s) {
+            return s.fight == Destroyer03::STATE_PHASE1 && s.wave == wave && s.enemies == 0 &&
+                   s.stage != Destroyer03::STATE_P1_COMBAT;
+        });
+        EXPECT_TRUE(felled) << "wave " << wave << "\n" << mTrace;
     }
     const Snapshot& last = mSnapshots.back();
     EXPECT_EQ(last.director, kNone);

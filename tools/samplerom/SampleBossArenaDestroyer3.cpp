@@ -39,6 +39,9 @@ constexpr const char* kArgsType = "Destroyer03Args";
 constexpr const char* kBossClass = "Destroyer03";
 constexpr const char* kCutsceneClass = "CutscenePlayer";
 constexpr const char* kPersistenceClass = "PersistanceManager";
+// The enemy template's class: without its code in the ROM the template and
+// its copies carry no logic, so they are never targeted and never fall.
+constexpr const char* kEnemyClass = "EnemyHumanBrawler";
 
 // The boss's tree: the walk, the upper body and the layer its objects
 // play on.
@@ -385,7 +388,7 @@ Bytes BossArenaDestroyer3Package(NameCrcFn crc, ColourContextFn colour)
     for (const GameObjRecord& object : FightObjects(crc))
         course.objectsAfterHero.push_back(object);
     for (const char* logicClass : {kBossClass, kHealthManagerClass, machinery::kRelayClass, kTimerClass, kCutsceneClass,
-                                   kDirectorClass, kPersistenceClass})
+                                   kDirectorClass, kPersistenceClass, kEnemyClass})
         course.logicClasses.push_back(logicClass);
     return HeroCoursePackage(crc, colour, course);
 }
