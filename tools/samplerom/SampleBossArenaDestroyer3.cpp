@@ -11,6 +11,7 @@
 #include "Gamelogic/BaseNPC/NPC/Boss/Destroyer03/Destroyer03Data.h"
 #include "Gamelogic/BaseVantor/Object/ButtonMashable.h"
 #include "Gamelogic/BaseVantor/Object/ButtonMashableArgs.h"
+#include "Gamelogic/Common/Cutscene/CutscenePlayerData.h"
 #include "Gamelogic/Levels/Bosses/Boss_Destroyer_01/Logics/BossCameraDirector.h"
 #include "Gamelogic/Sample/SampleBossArenaDestroyer3Layout.h"
 #include "Gamelogic/Sample/SampleFightCourseLayout.h"
@@ -93,19 +94,6 @@ constexpr uint32_t kVolleyHitSetting3 = 0;
 // at each start.
 constexpr uint32_t kMashInputAttack = 0;
 constexpr uint32_t kMashRestarts = 1;
-
-// A cutscene player's record, up to its last field: its end, start and
-// loaded lists, no cutscene resource (it plays for a fixed time), not
-// blocking the hero, no camera of its own, no transitions and no prompt.
-constexpr size_t kCutsceneEndActions = 16;
-constexpr size_t kCutsceneStartActions = 20;
-constexpr size_t kCutsceneResource = 24;
-constexpr size_t kCutsceneOpening = 60;
-constexpr size_t kCutsceneClosing = 64;
-constexpr size_t kCutsceneNonBlocking = 68;
-constexpr size_t kCutsceneCameraObject = 76;
-constexpr size_t kCutscenePromptObject = 96;
-constexpr size_t kCutsceneEnd = 108;
 
 // The name fields of the boss's record that this arena leaves empty
 // unless it sets them.
@@ -203,8 +191,8 @@ Bytes VolleyHit(NameCrcFn crc)
     hit.Word(Hit::kSetting1Offset, kVolleyHitSetting1);
     hit.Float(Hit::kSetting2Offset, kVolleyHitSetting2);
     hit.Word(Hit::kSetting3Offset, kVolleyHitSetting3);
-    hit.Tail(Hit::kDamageOffset, 0, Triple(std::array<int32_t, kDifficultyCount>{kVolleyDamage, kVolleyDamage,
-                                                                                 kVolleyDamage}));
+    hit.Tail(Hit::kDamageOffset, 0,
+             Triple(std::array<int32_t, kDifficultyCount>{kVolleyDamage, kVolleyDamage, kVolleyDamage}));
     return hit.Build();
 }
 
@@ -354,17 +342,21 @@ std::vector<GameObjRecord> ArenaObjects(NameCrcFn crc, const samplestatue::Skele
 }
 
 // A cutscene of the level: told its end, and what its start sets going.
+// Its record goes up to its last field: no cutscene resource (it plays for
+// a fixed time), not blocking the hero, no camera of its own, no
+// transitions and no prompt.
 GameObjRecord Cutscene(NameCrcFn crc, const char* name, const std::vector<Action>& atEnd,
                        const std::vector<Action>& atStart)
 {
+    using Player = CutscenePlayerData;
     constexpr uint32_t kOn = 1;
-    ArgsWriter args(crc, "CutscenePlayerArgs", kCutsceneEnd);
-    for (const size_t field :
-         {kCutsceneResource, kCutsceneOpening, kCutsceneClosing, kCutsceneCameraObject, kCutscenePromptObject})
+    ArgsWriter args(crc, "CutscenePlayerArgs", Player::kArgsEnd);
+    for (const size_t field : {Player::kArgResource, Player::kArgOpening, Player::kArgClosing, Player::kArgCameraObject,
+                               Player::kArgPromptObject})
         args.Word(field, kNoName);
-    args.Word(kCutsceneNonBlocking, kOn);
-    args.Actions(kCutsceneEndActions, atEnd);
-    args.Actions(kCutsceneStartActions, atStart);
+    args.Word(Player::kArgNonBlocking, kOn);
+    args.Actions(Player::kArgEndActions, atEnd);
+    args.Actions(Player::kArgStartActions, atStart);
     GameObjRecord cutscene = PlacedObject(crc(name), name, kNoNameHash, 0.0f, 0.0f, 0.0f);
     cutscene.logic = GameObjLogic{crc(kCutsceneClass)};
     cutscene.logic->paramBlock = ParamBlockChunk(cutscene.nameCrc, args.Build());
