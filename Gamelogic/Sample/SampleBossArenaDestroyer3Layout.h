@@ -94,6 +94,33 @@ inline constexpr std::array<float, 3> kSpawnAt = {0.0f, kFloorY, 4.0f};
 inline constexpr uint32_t kEnemyTemplateIndex = 0;
 inline constexpr std::array<float, 3> kEnemyTemplateOffset = {-40.0f, 0.0f, -60.0f};
 
+// The volley of the first combat wave: a short while into phase 1 the
+// level starts a button mash in front of the enemy, where the hero stands
+// mashing the punch button while the enemy fires its projectiles at him.
+// They fly along the volley frame's bone (facing the hero from the enemy,
+// at his chest); when the last has passed him the volley hits him.
+inline constexpr const char* kVolleyMashName = "D03ArenaVolleyMash";
+inline constexpr std::array<float, 3> kVolleyMashAt = {0.0f, kFloorY, 2.0f};
+inline constexpr uint32_t kVolleyMashPresses = 2;
+inline constexpr const char* kToVolleyMashTimerName = "D03ArenaToVolleyMashTimer";
+inline constexpr float kVolleyMashDelay = 0.5f;
+inline constexpr const char* kVolleyFrameName = "D03ArenaVolleyFrame";
+inline constexpr const char* kVolleyBoneName = "D03ArenaVolleyBone";
+inline constexpr std::array<float, 3> kVolleyBoneAt = {0.0f, 1.0f, 0.0f};
+inline constexpr const char* kProjectileName = "D03ArenaProjectile";
+inline constexpr const char* kProjectileModel = "D03ArenaProjectileModel";
+inline constexpr uint32_t kProjectileColour = 0xF0E040FFu;
+inline constexpr std::array<float, 3> kProjectileSize = {0.1f, 0.1f, 0.3f};
+// Where the template and the volley frame's marker wait, off the arena's
+// middle.
+inline constexpr std::array<float, 3> kProjectileTemplateAt = {-40.0f, kFloorY, -60.0f};
+inline constexpr uint32_t kVolleyDamage = 10;
+
+// The grips the hero holds through the last mash.
+inline constexpr const char* kGripNames[2] = {"D03ArenaGripA", "D03ArenaGripB"};
+inline constexpr const char* kGripModel = "D03ArenaGripModel";
+inline constexpr std::array<float, 3> kGripSize = {0.2f, 0.2f, 0.2f};
+
 // The health bar's values as the fight goes: full, on the fighter's
 // stage, in phase 2, after the first and the second mash, at the death.
 inline constexpr float kBarFull = 1.0f;

@@ -3,17 +3,20 @@
 // intro: the first cutscene, the hero put at the vent, the second cutscene
 // that leaves him on the boss's back. In phase 1 it walks its spline with
 // the hero riding it and sets an enemy down in front of him each combat
-// wave. The level's timers set off the first stage change, whose cutscene
-// hands the stage to the fighter, then the second, whose cutscene starts
-// the second combat wave, then the jump to phase 2. There the cutscenes and
-// the three button mashes (won as their timers run out) follow each other
-// to the boss's death. A run's trace (one row every ten frames: the boss's
-// fight, stage, mash and ride states, its combat wave and enemies, its
-// place, the health bar's value, the hero's place, main module and health,
-// the camera director's state, the camera's slot) is compared with a golden
-// file; a run that differs leaves its trace in
-// SampleBossDestroyer3.actual.txt in the test's working folder.
+// wave, which his punches fell; in the first wave a button mash holds him
+// in front of the enemy while it fires a volley that hits him. The level's
+// timers set off the first stage change, whose cutscene hands the stage to
+// the fighter, then the second, whose cutscene starts the second combat
+// wave, then the jump to phase 2. There the cutscenes and the three button
+// mashes (won as their timers run out) follow each other to the boss's
+// death, the hero holding the grips through the last. A run's trace (one
+// row every ten frames: the boss's fight, stage, mash and ride states, its
+// combat wave and enemies, its place, the health bar's value, the hero's
+// place, main module and health, the camera director's state, the camera's
+// slot) is compared with a golden file; a run that differs leaves its
+// trace in SampleBossDestroyer3.actual.txt in the test's working folder.
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <iterator>
 #include <string>
@@ -25,6 +28,7 @@
 #include "Gamelogic/BaseGameplay/HealthSystem/HealthManager.h"
 #include "Gamelogic/BaseNPC/Misc/HUDHealthBarDestroyer.h"
 #include "Gamelogic/BaseNPC/NPC/Boss/Destroyer03/Destroyer03.h"
+#include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/Common/Manager/GameManager.h"
 #include "Gamelogic/Levels/Bosses/Boss_Destroyer_01/Logics/BossCameraDirector.h"
 #include "Gamelogic/Sample/SampleBossArenaDestroyer3Layout.h"
@@ -54,6 +58,9 @@ struct Snapshot {
     uint32_t ride = kNone;
     uint32_t wave = 0;
     uint32_t enemies = 0;
+    // Projectiles in flight; grips switched on and held by the hero.
+    uint32_t projectiles = 0;
+    uint32_t grips = 0;
     float bar = 0.0f;
     float barTarget = 0.0f;
     uint32_t director = kNone;
@@ -62,6 +69,23 @@ struct Snapshot {
     BUVector3 hero;
     BUVector3 boss;
 };
+
+bool IsOn(const GOGameObj* object)
+{
+    return object != nullptr && (object->flags & GOGameObj::kFlagActive) != 0;
+}
+
+uint32_t HeldGrips()
+{
+    const GOGameObj* hero = fighttrace::Object(PlayerData::smPlayerInfo.mhHero);
+    uint32_t held = 0;
+    for (const uint32_t grip : {Destroyer03Data::kGripA, Destroyer03Data::kGripB}) {
+        const GOGameObj* object = fighttrace::Object(GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_3DOBJ, grip));
+        if (IsOn(object) && hero != nullptr && object->parent == hero)
+            ++held;
+    }
+    return held;
+}
 
 template <class T>
 const T* LogicOf(const char* name)
@@ -101,6 +125,9 @@ Snapshot TakeSnapshot(int64_t frame)
     snapshot.ride = boss->GetCurrentState(Destroyer03::LAYER_RIDE);
     snapshot.wave = boss->GetCombatWave();
     snapshot.enemies = boss->GetEnemyCount();
+    for (uint32_t i = 0; i < Destroyer03::kProjectileCount; ++i)
+        snapshot.projectiles += IsOn(fighttrace::Object(boss->GetProjectile(i))) ? 1 : 0;
+    snapshot.grips = HeldGrips();
     return snapshot;
 }
 
@@ -132,6 +159,7 @@ protected:
 
     void OnFrame(int64_t frame) override
     {
+        mLowestHealth = std::min(mLowestHealth, HealthManager::smuiCurrentHealth);
         if (frame % kTraceEvery != 0)
             return;
         mSnapshots.push_back(TakeSnapshot(frame));
@@ -140,6 +168,7 @@ protected:
 
     std::vector<Snapshot> mSnapshots;
     std::string mTrace;
+    uint32_t mLowestHealth = UINT32_MAX;
 };
 
 // The stages of the fight in the order they come, each a fight state and
@@ -196,14 +225,41 @@ TEST_F(SampleBossDestroyer3Test, TheHeroRidesTheBossThroughItsPhasesToItsDeath)
             EXPECT_EQ(snapshot.ride, kNone) << "frame " << snapshot.frame;
         }
     }
-    // Each combat wave sets one enemy down on the boss's back.
+    // Each combat wave sets one enemy down on the boss's back, and his
+    // punches fell it while the ride goes on: the wave ends with no enemy
+    // left, still in phase 1.
     for (const uint32_t wave : {0u, 1u}) {
-        const bool ridden = std::any_of(mSnapshots.begin(), mSnapshots.end(), [wave](const Snapshot& s) {
+        const auto ridden = std::find_if(mSnapshots.begin(), mSnapshots.end(), [wave](const Snapshot& s) {
             return s.stage == Destroyer03::STATE_P1_COMBAT && s.wave == wave && s.enemies == 1;
         });
-        EXPECT_TRUE(ridden) << "wave " << wave;
+        ASSERT_NE(ridden, mSnapshots.end()) << "wave " << wave;
+        const bool felled = std::any_of(ridden, mSnapshots.end(), [wave](const Snapshot& s) {
+            return s.fight == Destroyer03::STATE_PHASE1 && s.wave == wave && s.enemies == 0 &&
+                   s.stage != Destroyer03::STATE_P1_COMBAT;
+        });
+        EXPECT_TRUE(felled) << "wave " << wave << "\n" << mTrace;
     }
+    // The first wave's volley: the enemy fires while the hero mashes in
+    // front of it, and the volley hits him once, when its last projectile
+    // has passed him; none is left in flight after phase 1.
+    const bool volley = std::any_of(mSnapshots.begin(), mSnapshots.end(), [](const Snapshot& s) {
+        return s.stage == Destroyer03::STATE_P1_COMBAT && s.wave == 0 && s.heroModule == Vantor::VNMODULE_BUTTONMASH &&
+               s.projectiles > 0;
+    });
+    EXPECT_TRUE(volley) << mTrace;
+    EXPECT_EQ(mLowestHealth, mSnapshots.front().heroHealth - kVolleyDamage);
+    for (const Snapshot& snapshot : mSnapshots) {
+        if (snapshot.fight != Destroyer03::STATE_PHASE1) {
+            EXPECT_EQ(snapshot.projectiles, 0u) << "frame " << snapshot.frame;
+        }
+    }
+    // He holds both grips through the last mash; its win lets them go.
+    const bool gripped = std::any_of(mSnapshots.begin(), mSnapshots.end(), [](const Snapshot& s) {
+        return s.fight == Destroyer03::STATE_PHASE2 && s.grips == 2;
+    });
+    EXPECT_TRUE(gripped);
     const Snapshot& last = mSnapshots.back();
+    EXPECT_EQ(last.grips, 0u);
     EXPECT_EQ(last.director, kNone);
     EXPECT_NEAR(last.bar, kBarDead, kBarTolerance) << mTrace;
     EXPECT_EQ(last.wave, 1u);

@@ -5,9 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "Gamelogic/BaseGameplay/HealthSystem/HitDamageData.h"
 #include "Gamelogic/BaseGameplay/Trigger/TimerTrigger.h"
 #include "Gamelogic/BaseNPC/Misc/HUDHealthBarDestroyer.h"
 #include "Gamelogic/BaseNPC/NPC/Boss/Destroyer03/Destroyer03Data.h"
+#include "Gamelogic/BaseVantor/Object/ButtonMashable.h"
+#include "Gamelogic/BaseVantor/Object/ButtonMashableArgs.h"
+#include "Gamelogic/Common/Cutscene/CutscenePlayerData.h"
 #include "Gamelogic/Levels/Bosses/Boss_Destroyer_01/Logics/BossCameraDirector.h"
 #include "Gamelogic/Sample/SampleBossArenaDestroyer3Layout.h"
 #include "Gamelogic/Sample/SampleFightCourseLayout.h"
@@ -39,6 +43,10 @@ constexpr const char* kArgsType = "Destroyer03Args";
 constexpr const char* kBossClass = "Destroyer03";
 constexpr const char* kCutsceneClass = "CutscenePlayer";
 constexpr const char* kPersistenceClass = "PersistanceManager";
+// The enemy template's class: without its code in the ROM the template and
+// its copies carry no logic, so they are never targeted and never fall.
+constexpr const char* kEnemyClass = "EnemyHumanBrawler";
+constexpr const char* kMashClass = "ButtonMashable";
 
 // The boss's tree: the walk, the upper body and the layer its objects
 // play on.
@@ -74,18 +82,18 @@ constexpr const char* kBarMashNames[kMashCount - 1] = {"D03ArenaBarMash1", "D03A
 constexpr const char* kBarDeadName = "D03ArenaBarDead";
 constexpr const char* kDirectorStartName = "D03ArenaCameraDirectorStart";
 
-// A cutscene player's record, up to its last field: its end, start and
-// loaded lists, no cutscene resource (it plays for a fixed time), not
-// blocking the hero, no camera of its own, no transitions and no prompt.
-constexpr size_t kCutsceneEndActions = 16;
-constexpr size_t kCutsceneStartActions = 20;
-constexpr size_t kCutsceneResource = 24;
-constexpr size_t kCutsceneOpening = 60;
-constexpr size_t kCutsceneClosing = 64;
-constexpr size_t kCutsceneNonBlocking = 68;
-constexpr size_t kCutsceneCameraObject = 76;
-constexpr size_t kCutscenePromptObject = 96;
-constexpr size_t kCutsceneEnd = 108;
+// The volley's hit: a plain hit, the same damage at every difficulty.
+constexpr uint32_t kDifficultyCount = 3;
+constexpr uint32_t kVolleyHitType = 0;
+constexpr uint32_t kVolleyHitElement = 0;
+constexpr uint32_t kVolleyHitSetting1 = 1;
+constexpr float kVolleyHitSetting2 = 1.0f;
+constexpr uint32_t kVolleyHitSetting3 = 0;
+
+// The volley's mash: mashed with the punch button, its count kept from 0
+// at each start.
+constexpr uint32_t kMashInputAttack = 0;
+constexpr uint32_t kMashRestarts = 1;
 
 // The name fields of the boss's record that this arena leaves empty
 // unless it sets them.
@@ -148,6 +156,8 @@ constexpr size_t kNameFields[] = {D03::kArgThirdFrame,
 constexpr size_t kPhase2CutsceneFields[kPhase2CutsceneCount] = {D03::kArgC1, D03::kArgC2, D03::kArgC3,
                                                                 D03::kArgC4, D03::kArgC5, D03::kArgC6};
 constexpr size_t kMashFields[kMashCount] = {D03::kArgM1, D03::kArgM2, D03::kArgM3};
+// The grips are found by these name hashes.
+constexpr uint32_t kGripHashes[std::size(kGripNames)] = {D03::kGripA, D03::kGripB};
 
 template <class T>
 Bytes Triple(const std::array<T, 3>& values)
@@ -169,6 +179,37 @@ Action ToBoss(NameCrcFn crc, uint32_t action)
 Action StartTimer(NameCrcFn crc, const char* timer)
 {
     return {crc(timer), TimerTrigger::kActionStart};
+}
+
+// The hit a volley deals the hero once its last projectile has passed him.
+Bytes VolleyHit(NameCrcFn crc)
+{
+    using Hit = HitDamageData;
+    ArgsWriter hit(crc, "HitDamageArgs", Hit::kDamageOffset + sizeof(uint32_t));
+    hit.Word(Hit::kHitTypeOffset, kVolleyHitType);
+    hit.Word(Hit::kHitElementOffset, kVolleyHitElement);
+    hit.Word(Hit::kSetting1Offset, kVolleyHitSetting1);
+    hit.Float(Hit::kSetting2Offset, kVolleyHitSetting2);
+    hit.Word(Hit::kSetting3Offset, kVolleyHitSetting3);
+    hit.Tail(Hit::kDamageOffset, 0,
+             Triple(std::array<int32_t, kDifficultyCount>{kVolleyDamage, kVolleyDamage, kVolleyDamage}));
+    return hit.Build();
+}
+
+// The volley's button mash: no animation sets or reactions of its own (the
+// hero stands where it is placed), no lists.
+GameObjRecord VolleyMash(NameCrcFn crc)
+{
+    using Mash = ParamDescBlocks::ButtonMashableArgs;
+    ArgsWriter args(crc, "ButtonMashableArgs", Mash::kCameraVariant + sizeof(uint32_t));
+    args.Word(Mash::kInput, kMashInputAttack);
+    args.Word(Mash::kPressesRequired, kVolleyMashPresses);
+    args.Word(Mash::kRestartCount, kMashRestarts);
+    GameObjRecord mash = PlacedObject(crc(kVolleyMashName), kVolleyMashName, kNoNameHash, kVolleyMashAt[0],
+                                      kVolleyMashAt[1], kVolleyMashAt[2]);
+    mash.logic = GameObjLogic{crc(kMashClass)};
+    mash.logic->paramBlock = ParamBlockChunk(mash.nameCrc, args.Build());
+    return mash;
 }
 
 // The fight as the level's lists run it: phase 1 shows the bar, starts the
@@ -210,7 +251,12 @@ Bytes BossArgs(NameCrcFn crc)
     args.Actions(D03::kArgPhase1EnterActions, {{crc(kDirectorName), BossCameraDirector::kActionActivate},
                                                RelayCue(crc, kBarShowName),
                                                RelayCue(crc, kDirectorStartName),
-                                               StartTimer(crc, kToFighterTimerName)});
+                                               StartTimer(crc, kToFighterTimerName),
+                                               StartTimer(crc, kToVolleyMashTimerName)});
+    args.Name(D03::kArgProjectileTemplate, kProjectileName);
+    args.Name(D03::kArgResetWave1, kVolleyFrameName);
+    args.Name(D03::kArgProjectileBone, kVolleyBoneName);
+    args.Tail(D03::kArgVolleyHit, 0, VolleyHit(crc));
     args.Actions(D03::kArgDorrikActions, {RelayCue(crc, kBarFighterName), StartTimer(crc, kToWave1TimerName)});
     args.Actions(D03::kArgPhase2EnterActions, {RelayCue(crc, kBarPhase2Name)});
     args.Actions(D03::kArgDeathActions,
@@ -224,7 +270,8 @@ std::vector<samplestatue::ExtraBone> BossBones(NameCrcFn crc)
     return {{crc(kRideBoneName), root, kRideBoneAt},
             {crc(kCameraBoneName), root, kCameraBoneAt},
             {BossCameraDirector::kBossBodyBone, root, kBodyBoneAt},
-            {D03::kSecondStageBone, root, kSecondStageBoneAt}};
+            {D03::kSecondStageBone, root, kSecondStageBoneAt},
+            {crc(kVolleyBoneName), root, kVolleyBoneAt}};
 }
 
 GameObjRecord WalkSpline(NameCrcFn crc)
@@ -265,8 +312,27 @@ std::vector<GameObjRecord> ArenaObjects(NameCrcFn crc, const samplestatue::Skele
     constexpr size_t kXX = 0, kZZ = 10;
     spawn.matrix[kXX] = -1.0f;
     spawn.matrix[kZZ] = -1.0f;
+    // The projectile template waits switched off, as do the grips; the
+    // volley frame stands at the origin facing the hero from the enemy.
+    GameObjRecord projectile = Figure(crc(kProjectileName), kProjectileName, kProjectileTemplateAt,
+                                      crc(kProjectileModel), crc(kBossTreeName), skeleton, false);
+    projectile.flags = kInactive;
+    const std::array<float, 3> origin = {0.0f, kFloorY, 0.0f};
+    GameObjRecord volleyFrame = Figure(crc(kVolleyFrameName), kVolleyFrameName, origin, crc(kProjectileModel),
+                                       crc(kBossTreeName), skeleton, true);
+    std::vector<GameObjRecord> grips;
+    for (uint32_t i = 0; i < std::size(kGripNames); ++i) {
+        grips.push_back(Figure(kGripHashes[i], kGripNames[i], kProjectileTemplateAt, crc(kGripModel),
+                               crc(kBossTreeName), skeleton, false));
+        grips.back().flags = kInactive;
+    }
     return {boss,
             enemy,
+            projectile,
+            volleyFrame,
+            grips[0],
+            grips[1],
+            VolleyMash(crc),
             spawn,
             WalkSpline(crc),
             RideLens(crc),
@@ -276,17 +342,21 @@ std::vector<GameObjRecord> ArenaObjects(NameCrcFn crc, const samplestatue::Skele
 }
 
 // A cutscene of the level: told its end, and what its start sets going.
+// Its record goes up to its last field: no cutscene resource (it plays for
+// a fixed time), not blocking the hero, no camera of its own, no
+// transitions and no prompt.
 GameObjRecord Cutscene(NameCrcFn crc, const char* name, const std::vector<Action>& atEnd,
                        const std::vector<Action>& atStart)
 {
+    using Player = CutscenePlayerData;
     constexpr uint32_t kOn = 1;
-    ArgsWriter args(crc, "CutscenePlayerArgs", kCutsceneEnd);
-    for (const size_t field :
-         {kCutsceneResource, kCutsceneOpening, kCutsceneClosing, kCutsceneCameraObject, kCutscenePromptObject})
+    ArgsWriter args(crc, "CutscenePlayerArgs", Player::kArgsEnd);
+    for (const size_t field : {Player::kArgResource, Player::kArgOpening, Player::kArgClosing, Player::kArgCameraObject,
+                               Player::kArgPromptObject})
         args.Word(field, kNoName);
-    args.Word(kCutsceneNonBlocking, kOn);
-    args.Actions(kCutsceneEndActions, atEnd);
-    args.Actions(kCutsceneStartActions, atStart);
+    args.Word(Player::kArgNonBlocking, kOn);
+    args.Actions(Player::kArgEndActions, atEnd);
+    args.Actions(Player::kArgStartActions, atStart);
     GameObjRecord cutscene = PlacedObject(crc(name), name, kNoNameHash, 0.0f, 0.0f, 0.0f);
     cutscene.logic = GameObjLogic{crc(kCutsceneClass)};
     cutscene.logic->paramBlock = ParamBlockChunk(cutscene.nameCrc, args.Build());
@@ -315,6 +385,8 @@ std::vector<GameObjRecord> FightObjects(NameCrcFn crc)
         Timer(crc, kToIntro2TimerName, kStageTime, {ToBoss(crc, D03::kActionIntroSecond)}),
         Cutscene(crc, kIntro2Name, {ended}, {}),
         Timer(crc, kToFighterTimerName, kCombatTime, {ToBoss(crc, D03::kActionStageChangeB)}),
+        Timer(crc, kToVolleyMashTimerName, kVolleyMashDelay,
+              {{crc(kVolleyMashName), ButtonMashableModule<ButtonMashable>::kActionStart}}),
         Timer(crc, kToWave1TimerName, kStageTime, {ToBoss(crc, D03::kActionStageChangeA)}),
         Timer(crc, kToPhase2TimerName, kCombatTime, {RelayCue(crc, kToPhase2RelayName)}),
         RelayObject(crc, kToPhase2RelayName, SampleRelay::kCueAction, kBossName, D03::kMsgJumpToPhase2, {}, {}),
@@ -369,6 +441,8 @@ Bytes BossArenaDestroyer3Package(NameCrcFn crc, ColourContextFn colour)
     for (const char* name : {kWalkAnim, kUpperAnim, kTurnAnim})
         course.cues.push_back({crc(name), swayClip});
     course.suits.push_back({crc(kBossModel), kBossColour, kBossTrim, SHAPE_BOX, kBossSize});
+    course.suits.push_back({crc(kProjectileModel), kProjectileColour, kProjectileColour, SHAPE_BOX, kProjectileSize});
+    course.suits.push_back({crc(kGripModel), kBossTrim, kBossTrim, SHAPE_BOX, kGripSize});
     course.trees.push_back(LayerTree(crc, kBossTreeName, {D03::kWalkLayer, D03::kUpperLayer, D03::kObjectsLayer}));
     const samplestatue::SkeletonNames skeleton = HeroSkeleton(crc, course);
     for (const GameObjRecord& camera : TraversalCameras(crc))
@@ -385,7 +459,7 @@ Bytes BossArenaDestroyer3Package(NameCrcFn crc, ColourContextFn colour)
     for (const GameObjRecord& object : FightObjects(crc))
         course.objectsAfterHero.push_back(object);
     for (const char* logicClass : {kBossClass, kHealthManagerClass, machinery::kRelayClass, kTimerClass, kCutsceneClass,
-                                   kDirectorClass, kPersistenceClass})
+                                   kDirectorClass, kPersistenceClass, kEnemyClass, kMashClass})
         course.logicClasses.push_back(logicClass);
     return HeroCoursePackage(crc, colour, course);
 }

@@ -50,32 +50,6 @@ namespace {
 
 constexpr uint32_t kNoName = 0xFFFFFFFFu;
 
-// Construction arguments.
-constexpr size_t kArgLoadedActions = 12;
-constexpr size_t kArgEndActions = 16;
-constexpr size_t kArgStartActions = 20;
-constexpr size_t kArgResource = 24;
-constexpr size_t kArgLoadAtStart = 28;
-constexpr size_t kArgKillAtEnd = 32;
-constexpr size_t kArgHeroWord = 36;
-constexpr size_t kArgCameraBlend = 40;
-constexpr size_t kArgObjSettings = 44;
-constexpr size_t kArgSkippable = 48;
-constexpr size_t kArgMusic = 52;
-constexpr size_t kArgReplay = 56;
-constexpr size_t kArgOpening = 60;
-constexpr size_t kArgClosing = 64;
-constexpr size_t kArgNonBlocking = 68;
-constexpr size_t kArgControllable = 72;
-constexpr size_t kArgCameraObject = 76;
-constexpr size_t kArgAllStoppedActions = 80;
-constexpr size_t kArgSkipActions = 84;
-constexpr size_t kArgRetainVO = 88;
-constexpr size_t kArgKeepHeroBlend = 92;
-constexpr size_t kArgPromptObject = 96;
-constexpr size_t kArgPlayOption = 100;
-constexpr size_t kArgPrepareFlag = 104;
-
 // Per-object setting (an element of the settings array).
 constexpr size_t kSetPlaceAtEnd = 12;
 constexpr size_t kSetActivation = 16;

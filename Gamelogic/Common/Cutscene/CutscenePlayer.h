@@ -20,13 +20,14 @@
 #include "Engine/Resources/ResourceHandle.h"
 #include "Gamelogic/API/GLActionArgs.h"
 #include "Gamelogic/Common/Base/BaseLogic.h"
+#include "Gamelogic/Common/Cutscene/CutscenePlayerData.h"
 #include "Gamelogic/Common/Cutscene/CutsceneTransitionData.h"
 #include "Gamelogic/Common/HUD/HUD.h"
 
 struct AnimEvent_MsgData;
 struct CameraAnimUpdate_MsgData;
 
-class CutscenePlayer : public BaseLogic {
+class CutscenePlayer : public BaseLogic, public CutscenePlayerData {
 public:
     using ActionList = GLArgBlockArray<GLActionArgs>;
 

@@ -68,7 +68,7 @@ void Destroyer03::IntroProgress(uint32_t stage)
     const BossArgsReader args = Args();
     const GameObjHandle first = args.Object(kArgI1, GAMEOBJ_BASE);
     if (stage == INTRO_FIRST_CUTSCENE && first != kNoGameObjHandle) {
-        gpAPI3dObj->AddChild(PlayerData::smPlayerInfo.mhHero, nullptr, mhIntroObject, nullptr, GLAPI3dObj::kNoBone);
+        gpAPIGameObj->AddChild(PlayerData::smPlayerInfo.mhHero, nullptr, mhIntroObject, nullptr);
         PlaceAtIdentity(mhIntroObject);
         muiIntroStage = INTRO_FIRST_CUTSCENE;
         SendTo(first, kMsgPlayCutscene);
@@ -141,7 +141,7 @@ void Destroyer03::HandleCutsceneEnd(GameObjHandle cutscene)
         SendTo(args.Object(kArgM3, GAMEOBJ_BASE), kMsgMashStart);
         for (uint32_t grip : {kGripA, kGripB}) {
             const GameObjHandle object = gpAPIGameObj->FindGameObjFromCRC(GAMEOBJ_3DOBJ, grip);
-            gpAPI3dObj->AddChild(hero, nullptr, object, nullptr, GLAPI3dObj::kNoBone);
+            gpAPIGameObj->AddChild(hero, nullptr, object, nullptr);
             PlaceAtIdentity(object);
             ActivateObject(object, true);
         }
@@ -411,7 +411,7 @@ void Destroyer03::JumpToPhase2()
     gpAPIGameObj->LeaveParent(carrier, nullptr);
     gpAPIGameObj->LeaveParent(mhDorrik, nullptr);
     PlaceAtIdentity(mhDorrik);
-    gpAPI3dObj->AddChild(carrier, nullptr, mhDorrik, nullptr, GLAPI3dObj::kNoBone);
+    gpAPIGameObj->AddChild(carrier, nullptr, mhDorrik, nullptr);
     StopWalkAnims();
     PostTo(Args().Object(kArgC1, GAMEOBJ_BASE), kMsgPlayCutscene);
     const Reward_MsgData reward{mhSelf, kRewardAnswer};

@@ -117,6 +117,9 @@ protected:
         mGameObj.LeaveParent = [](GameObjHandle object, GetObjParams*) {
             Current()->Note("detach " + Current()->NameOf(object));
         };
+        mGameObj.AddChild = [](GameObjHandle parent, GetObjParams*, GameObjHandle child, GetObjParams*) {
+            Current()->Note("attach " + Current()->NameOf(child) + " to " + Current()->NameOf(parent));
+        };
         Install(gpAPI3dObj, m3dObj, mpSaved3dObj);
         m3dObj.FindBoneIndexFromCRC = [](GameObjHandle, GetObjParams*, uint32_t crc) -> uint32_t {
             const auto found = Current()->mBoneNames.find(crc);
