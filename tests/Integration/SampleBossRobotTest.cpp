@@ -39,7 +39,7 @@ using namespace samplehero::robot;
 
 constexpr const char* kScript = "input/BossRobot.txt";
 constexpr const char* kGolden = "golden/SampleBossRobot.txt";
-constexpr unsigned int kFrames = 1500;
+constexpr unsigned int kFrames = 2600;
 constexpr int64_t kTraceEvery = 10;
 // A grounded foot's IK end lies this close to its foothold, and a foot set
 // down by a step this close to the floor: the leg chain's sampled poses
@@ -87,6 +87,8 @@ struct Snapshot {
     uint32_t weakspots = 0;
     uint32_t turbines = 0;
     uint32_t left = 0;
+    uint32_t eyesLeft = 0;
+    uint32_t turbinesLeft = 0;
     float bar = -1.0f;
 };
 
@@ -114,9 +116,13 @@ protected:
             // Which feet stand and where the body is are left out: a step
             // lands a frame sooner or later from run to run, and the walk
             // with it; the feet and the walk are measured apart.
-            snapshot.left = boss->GetKnowledge().muiWeakspotsLeft;
-            std::snprintf(text, sizeof text, " boss phase %d action %d weakspots %u", static_cast<int>(snapshot.phase),
-                          static_cast<int>(snapshot.action), snapshot.left);
+            const ProtoBossKnowledgeBank& knowledge = boss->GetKnowledge();
+            snapshot.left = knowledge.muiWeakspotsLeft;
+            snapshot.eyesLeft = knowledge.muiEyesLeft;
+            snapshot.turbinesLeft = knowledge.muiTurbinesLeft;
+            std::snprintf(text, sizeof text, " boss phase %d action %d weakspots %u eyes %u turbines %u",
+                          static_cast<int>(snapshot.phase), static_cast<int>(snapshot.action), snapshot.left,
+                          snapshot.eyesLeft, snapshot.turbinesLeft);
             row += text;
         }
         if (const HUDHealthBarDestroyer* bar = Bar()) {
