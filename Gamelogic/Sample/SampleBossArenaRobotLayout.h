@@ -90,9 +90,9 @@ inline constexpr const char* kEyeZoneNames[kEyeGroupCount] = {"RobotArenaEyeZone
 inline constexpr const char* kEyeRelayNames[kEyeGroupCount] = {"RobotArenaEyeRelay0", "RobotArenaEyeRelay1"};
 inline constexpr machinery::Area kEyeZones[kEyeGroupCount] = {{kStripFrom, kStripTo, -31.0f, -30.0f, kStripHeight},
                                                               {kStripFrom, kStripTo, -37.0f, -36.0f, kStripHeight}};
-inline constexpr const char* kTurbineZoneNames[kTurbineCount] = {
-    "RobotArenaTurbineZone0", "RobotArenaTurbineZone1", "RobotArenaTurbineZone2",
-    "RobotArenaTurbineZone3", "RobotArenaTurbineZone4", "RobotArenaTurbineZone5"};
+inline constexpr const char* kTurbineZoneNames[kTurbineCount] = {"RobotArenaTurbineZone0", "RobotArenaTurbineZone1",
+                                                                 "RobotArenaTurbineZone2", "RobotArenaTurbineZone3",
+                                                                 "RobotArenaTurbineZone4", "RobotArenaTurbineZone5"};
 inline constexpr machinery::Area kTurbineZones[kTurbineCount] = {
     {kStripFrom, kStripTo, -43.0f, -42.0f, kStripHeight}, {kStripFrom, kStripTo, -45.0f, -44.0f, kStripHeight},
     {kStripFrom, kStripTo, -47.0f, -46.0f, kStripHeight}, {kStripFrom, kStripTo, -49.0f, -48.0f, kStripHeight},

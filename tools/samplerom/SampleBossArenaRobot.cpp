@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "Engine/Resources/CMResourceTypes.h"
+#include "Gamelogic/BaseGameplay/Trigger/RelayTrigger.h"
 #include "Gamelogic/BaseNPC/Manager/RadIvaHunterControl.h"
 #include "Gamelogic/BaseNPC/Misc/HUDHealthBarDestroyer.h"
 #include "Gamelogic/BaseNPC/NPC/Boss/ProtoBoss/ProtoBossData.h"
-#include "Gamelogic/BaseGameplay/Trigger/RelayTrigger.h"
 #include "Gamelogic/BaseNPC/NPC/Boss/ProtoBoss/ProtoBoss_LaserModule.h"
 #include "Gamelogic/BaseNPC/NPC/Boss/ProtoBoss/ProtoBoss_MegaLaserModule.h"
 #include "Gamelogic/Sample/SampleBossArenaRobotLayout.h"
@@ -162,6 +162,7 @@ constexpr uint32_t kLaserSettingsSize = LaserModule::SettingsArgs::kHeroHitActio
 constexpr float kLaserChargeTime = 1.5f, kLaserFiringTime = 2.0f;
 constexpr uint32_t kLaserDamage = 2;
 constexpr float kHeroAimHeight = 1.2f;
+constexpr float kBossBarTop = 0.9f;
 
 // The mega-laser: ten eyes, each with a pointer copied from the pointer
 // template, and its own beam. One level: the pointers sweep round the hero
@@ -480,8 +481,10 @@ std::vector<GameObjRecord> FightObjects(NameCrcFn crc)
     std::vector<GameObjRecord> objects = {
         RelayObject(crc, kStarterName, SampleRelay::kCueStart, kBossName, PB::kMsgActivate, {}, {}),
         RelayObject(crc, kBarShowName, SampleRelay::kCueAction, hud::kBossBarName, Bar::kMsgAppear, {}, {}),
-        bar(kBarPhase2Name, kBarAfterPhase1), bar(kBarPhase3Name, kBarAfterPhase2),
-        bar(kBarPhase4Name, kBarAfterPhase3), bar(kBarPhase5Name, kBarAfterPhase4)};
+        bar(kBarPhase2Name, kBarAfterPhase1),
+        bar(kBarPhase3Name, kBarAfterPhase2),
+        bar(kBarPhase4Name, kBarAfterPhase3),
+        bar(kBarPhase5Name, kBarAfterPhase4)};
     for (uint32_t i = 0; i < kWeakspotCount; ++i)
         objects.push_back(ZoneTrigger(crc, kWeakspotZoneNames[i], kWeakspotZones[i], kBossName, PB::kActDestroy,
                                       crc(kWeakspotNames[i])));
@@ -516,6 +519,9 @@ Bytes BossArenaRobotPackage(NameCrcFn crc, ColourContextFn colour)
     course.spawn = kHeroStart;
     course.hud = true;
     course.gameHud = true;
+    // The robot towers over the hero's camera: its bar runs along the upper
+    // screen's bottom edge instead of across its body.
+    course.bossBarTop = kBossBarTop;
     // His chest carries the bone the laser aims at.
     course.heroBones.push_back({LaserModule::kHeroAimBoneName, samplestatue::kRootBone, {0.0f, kHeroAimHeight, 0.0f}});
     AddFightKit(crc, course);

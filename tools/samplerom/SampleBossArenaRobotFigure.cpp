@@ -140,8 +140,8 @@ std::vector<Bone> Bones()
 {
     std::vector<Bone> bones = {{PB::kBodyBoneName, kNoParent, {}, {0.0f, kBodyHeight, 0.0f}}};
     for (uint32_t i = 0; i < PB::kHeadBoneCount; ++i)
-        bones.push_back({PB::skaHeadBoneNames[i], uint16_t(bones.size() - 1),
-                         i == 0 ? Turn(kUnitY, -kHalfPi) : Quat{}, i == 0 ? kNeckBase : kNeckLink});
+        bones.push_back({PB::skaHeadBoneNames[i], uint16_t(bones.size() - 1), i == 0 ? Turn(kUnitY, -kHalfPi) : Quat{},
+                         i == 0 ? kNeckBase : kNeckLink});
     bones.push_back({PB::kHeadBoneName, uint16_t(bones.size() - 1), {}, kHeadLink});
     for (uint32_t leg = 0; leg < PB::kLegCount; ++leg) {
         const float side = Side(leg);

@@ -16,8 +16,8 @@
 #include "SampleHeroCameras.h"
 #include "SampleHeroHud.h"
 #include "SampleHeroLevelPieces.h"
-#include "SampleStatue.h"
 #include "SampleLinkedArgs.h"
+#include "SampleStatue.h"
 #include "support/writer/AnimWriter.h"
 #include "support/writer/ColVolumeWriter.h"
 #include "support/writer/EnvironmentWriter.h"
@@ -583,7 +583,7 @@ std::vector<ChunkWriter> Chunks(NameCrcFn crc, ColourContextFn colour, const Her
                                        samplestatue::HierarchyLibrary(CameraHolderSkeleton(crc))};
     samplehud::HudLibrarySet hud;
     if (course.hud)
-        hud = HudLibraries(crc, HudOffsets(course, offsets), course.gameHud);
+        hud = HudLibraries(crc, HudOffsets(course, offsets), course.gameHud, course.bossBarTop);
     if (course.courseHud.libraries)
         hud.Merge(course.courseHud.libraries(CourseHudOffsets(course, offsets)));
     if (course.hud || course.courseHud.libraries)
