@@ -3,12 +3,14 @@
 // first phase onto the floor, stands on the legs that found a foothold and
 // walks out from its home, each foot set down where its ground ray met the
 // floor and the leg bent onto it; the floor's height map is published by
-// the level's terrain object. The hero waits, then walks through the strips
-// that stand for his breaking its weak spots, and later through the one
-// that blows it up: the robot goes through its phases, collapses and
-// explodes, its health bar falling to empty. A run's trace (one row every
-// ten frames: the boss's phase and action states, its weak spots left, the
-// bar, the hero's module and health and the live camera's slot) is
+// the level's terrain object. The hero waits in front of it, where its
+// laser hurts him, then walks through the strips that stand for his
+// breaking its weak spots, its two groups of eyes and its turbines, and
+// later through the one that blows it up: the robot goes through its
+// phases, collapses and explodes, its health bar falling to empty. A run's
+// trace (one row every ten frames: the boss's phase and action states, its
+// weak spots, eyes and turbines left, the bar, the hero's module and
+// health and the live camera's slot) is
 // compared with a golden file; a run that differs leaves its trace in
 // SampleBossRobot.actual.txt in the test's working folder. Every grounded
 // foot is measured against its foothold and the floor on every frame it
@@ -39,7 +41,7 @@ using namespace samplehero::robot;
 
 constexpr const char* kScript = "input/BossRobot.txt";
 constexpr const char* kGolden = "golden/SampleBossRobot.txt";
-constexpr unsigned int kFrames = 1500;
+constexpr unsigned int kFrames = 2600;
 constexpr int64_t kTraceEvery = 10;
 // A grounded foot's IK end lies this close to its foothold, and a foot set
 // down by a step this close to the floor: the leg chain's sampled poses
@@ -59,6 +61,11 @@ constexpr uint32_t kPhaseOrder[] = {ProtoBoss::STATE_PHASE1,
                                     ProtoBoss::STATE_PHASE5,
                                     ProtoBoss::STATE_EXPLODE,
                                     kNoPhase};
+// The third and fourth phases are fights of their own: each lasts at least
+// this many traced rows, until the hero breaks its eyes or its turbines.
+constexpr size_t kLeastRowsOfPhase = 10;
+// The hero's health as he comes in.
+constexpr uint32_t kFullHealth = 100;
 // The bar full, and empty at the end.
 constexpr float kBarFull = 1.0f;
 constexpr float kBarEmpty = 0.0f;
@@ -87,7 +94,10 @@ struct Snapshot {
     uint32_t weakspots = 0;
     uint32_t turbines = 0;
     uint32_t left = 0;
+    uint32_t eyesLeft = 0;
+    uint32_t turbinesLeft = 0;
     float bar = -1.0f;
+    uint32_t health = 0;
 };
 
 class SampleBossRobotTest : public HeroTraceTest {
@@ -114,9 +124,13 @@ protected:
             // Which feet stand and where the body is are left out: a step
             // lands a frame sooner or later from run to run, and the walk
             // with it; the feet and the walk are measured apart.
-            snapshot.left = boss->GetKnowledge().muiWeakspotsLeft;
-            std::snprintf(text, sizeof text, " boss phase %d action %d weakspots %u", static_cast<int>(snapshot.phase),
-                          static_cast<int>(snapshot.action), snapshot.left);
+            const ProtoBossKnowledgeBank& knowledge = boss->GetKnowledge();
+            snapshot.left = knowledge.muiWeakspotsLeft;
+            snapshot.eyesLeft = knowledge.muiEyesLeft;
+            snapshot.turbinesLeft = knowledge.muiTurbinesLeft;
+            std::snprintf(text, sizeof text, " boss phase %d action %d weakspots %u eyes %u turbines %u",
+                          static_cast<int>(snapshot.phase), static_cast<int>(snapshot.action), snapshot.left,
+                          snapshot.eyesLeft, snapshot.turbinesLeft);
             row += text;
         }
         if (const HUDHealthBarDestroyer* bar = Bar()) {
@@ -133,6 +147,7 @@ protected:
                           logic != nullptr ? logic->GetCurrentMainModuleType() : herotrace::kNoModule,
                           HealthManager::smuiCurrentHealth);
             row += text;
+            snapshot.health = HealthManager::smuiCurrentHealth;
         }
         row += " camera " + fighttrace::CameraSlot() + "\n";
         mTrace += row;
@@ -230,6 +245,37 @@ TEST_F(SampleBossRobotTest, TheRobotWalksInItsArenaAndGoesThroughItsPhasesToItsE
     EXPECT_EQ(mSnapshots.back().phase, kNoPhase) << mTrace;
     EXPECT_EQ(left, 0u);
     EXPECT_EQ(bar, kBarEmpty);
+}
+
+TEST_F(SampleBossRobotTest, ItsLaserHurtsTheHeroAndItsEyesAndTurbinesHoldItsLaterPhases)
+{
+    ASSERT_TRUE(RunEngine());
+    // The laser's beam finds him while the first phase is fought.
+    bool hurtInPhase1 = false;
+    size_t phase3Rows = 0;
+    size_t phase4Rows = 0;
+    for (const Snapshot& snapshot : mSnapshots) {
+        hurtInPhase1 = hurtInPhase1 || (snapshot.phase == ProtoBoss::STATE_PHASE1 && snapshot.health < kFullHealth);
+        // The third phase starts with all its eyes and the fourth with all
+        // its turbines armed; neither ends before the last is broken.
+        if (snapshot.phase == ProtoBoss::STATE_PHASE3 && phase3Rows++ == 0) {
+            EXPECT_EQ(snapshot.eyesLeft, kEyeCount) << snapshot.frame;
+        }
+        if (snapshot.phase == ProtoBoss::STATE_PHASE4) {
+            EXPECT_EQ(snapshot.eyesLeft, 0u) << snapshot.frame;
+            if (phase4Rows++ == 0) {
+                EXPECT_EQ(snapshot.turbinesLeft, kTurbineCount) << snapshot.frame;
+            }
+        }
+        if (snapshot.phase == ProtoBoss::STATE_PHASE5) {
+            EXPECT_EQ(snapshot.turbinesLeft, 0u) << snapshot.frame;
+        }
+    }
+    EXPECT_TRUE(hurtInPhase1) << mTrace;
+    EXPECT_GE(phase3Rows, kLeastRowsOfPhase) << mTrace;
+    EXPECT_GE(phase4Rows, kLeastRowsOfPhase) << mTrace;
+    EXPECT_EQ(mSnapshots.back().eyesLeft, 0u);
+    EXPECT_EQ(mSnapshots.back().turbinesLeft, 0u);
 }
 
 } // namespace

@@ -4,10 +4,12 @@
 #include <vector>
 
 #include "Engine/Resources/CMResourceTypes.h"
+#include "Gamelogic/BaseGameplay/Trigger/RelayTrigger.h"
 #include "Gamelogic/BaseNPC/Manager/RadIvaHunterControl.h"
 #include "Gamelogic/BaseNPC/Misc/HUDHealthBarDestroyer.h"
 #include "Gamelogic/BaseNPC/NPC/Boss/ProtoBoss/ProtoBossData.h"
 #include "Gamelogic/BaseNPC/NPC/Boss/ProtoBoss/ProtoBoss_LaserModule.h"
+#include "Gamelogic/BaseNPC/NPC/Boss/ProtoBoss/ProtoBoss_MegaLaserModule.h"
 #include "Gamelogic/Sample/SampleBossArenaRobotLayout.h"
 #include "Gamelogic/Sample/SampleHeroCourse4Layout.h"
 #include "Gamelogic/Sample/SampleHeroHudLayout.h"
@@ -31,6 +33,7 @@ using namespace romwriter;
 using namespace robot;
 using PB = ProtoBossData;
 using LaserModule = ProtoBoss_LaserModule;
+using MegaLaserModule = ProtoBoss_MegaLaserModule;
 
 constexpr uint32_t kNoName = 0xFFFFFFFFu;
 constexpr uint32_t kFloorColour = 0x4C5A48FFu; // 0xRRGGBBAA
@@ -41,6 +44,9 @@ constexpr const char* kHealthManagerClass = "HealthManager";
 constexpr const char* kTerrainClass = "RadIvaHunterControl";
 constexpr const char* kZoneClass = "ZoneTrigger";
 constexpr const char* kTerrainArgsType = "RadIvaHunterControlArgs";
+constexpr const char* kRelayTriggerClass = "RelayTrigger";
+constexpr const char* kRelayTriggerArgsType = "RelayTriggerArgs";
+constexpr const char* kActionArgsType = "GLActionArgs";
 
 // A record built a word at a time, its nested records and arrays after its
 // fields, each linked from its field by {u16 offset from the field, u16
@@ -52,9 +58,10 @@ public:
     void Set(size_t field, uint32_t value) { mWords[field / sizeof(uint32_t)] = value; }
     void SetF(size_t field, float value) { Set(field, std::bit_cast<uint32_t>(value)); }
 
-    // Records of the size given, each its header and the fields given.
-    void Records(size_t field, uint32_t typeCrc, uint32_t size,
-                 const std::vector<std::vector<std::pair<size_t, uint32_t>>>& records)
+    // Records of the size given, each its header and the fields given;
+    // answers where the first starts, so that its own fields can be linked.
+    size_t Records(size_t field, uint32_t typeCrc, uint32_t size,
+                   const std::vector<std::vector<std::pair<size_t, uint32_t>>>& records)
     {
         const size_t at = mWords.size();
         for (const auto& fields : records) {
@@ -67,6 +74,7 @@ public:
                 mWords[start + offset / sizeof(uint32_t)] = value;
         }
         Link(field, at, records.size());
+        return at * sizeof(uint32_t);
     }
 
     // An action list: the elements, each naming its target and linking to
@@ -153,23 +161,87 @@ constexpr const char* kLaserLevelType = "Destroyer01LaserLevelArgs";
 constexpr uint32_t kLaserSettingsSize = LaserModule::SettingsArgs::kHeroHitActions + sizeof(uint32_t);
 constexpr float kLaserChargeTime = 1.5f, kLaserFiringTime = 2.0f;
 constexpr uint32_t kLaserDamage = 2;
+constexpr float kHeroAimHeight = 1.2f;
+constexpr float kBossBarTop = 0.9f;
 
-// The boss health bar's relays: shown as the fight starts, at half once the
-// first phase is won, at a quarter after the second, empty as the robot
+// The mega-laser: ten eyes, each with a pointer copied from the pointer
+// template, and its own beam. One level: the pointers sweep round the hero
+// for this long, close in while it charges, then the beam fires this long,
+// hurting the hero once a shot. No dodge challenge: the level never
+// targets an eye.
+constexpr const char* kMegaSettingsType = "Destroyer01MegaLaserSettingsArgs";
+constexpr const char* kMegaLevelType = "Destroyer01MegaLaserLevelArgs";
+constexpr const char* kEyeArgsType = "Destroyer01MegaLaserEyeArgs";
+constexpr const char* kMainBeamArgsType = "Destroyer01MegaLaserBeamArgs";
+constexpr uint32_t kMainBeamSize = MegaLaserModule::SettingsArgs::kMainBeamAimBone + sizeof(uint32_t);
+constexpr float kMegaLockTime = 2.0f, kMegaChargeTime = 1.5f, kMegaCloseInTime = 1.0f, kMegaFiringTime = 1.0f;
+constexpr float kMegaSweepRadius = 3.0f;
+constexpr uint32_t kMegaDamage = 10;
+// The eyes' materials and their animations, named as the module asks
+// though the eyes' flat models carry none.
+constexpr const char* kEyeMaterials[] = {"RobotArenaEyeMaterial0", "RobotArenaEyeMaterial1", "RobotArenaEyeMaterial2",
+                                         "RobotArenaEyeMaterial3"};
+constexpr const char* kEyeMaterialAnims[] = {"RobotArenaEyeAnim0", "RobotArenaEyeAnim1", "RobotArenaEyeAnim2",
+                                             "RobotArenaEyeAnim3", "RobotArenaEyeAnim4", "RobotArenaEyeAnim5"};
+
+// The boss health bar's relays: shown full as the fight starts, a quarter
+// lower after each of its first three phases, empty as the robot
 // collapses. The boss's lists set them going with an action of this type
 // (a relay answers any).
 constexpr uint32_t kRelayCue = 1;
 constexpr const char* kBarShowName = "RobotArenaBarShow";
 constexpr const char* kBarPhase2Name = "RobotArenaBarPhase2";
 constexpr const char* kBarPhase3Name = "RobotArenaBarPhase3";
+constexpr const char* kBarPhase4Name = "RobotArenaBarPhase4";
 constexpr const char* kBarPhase5Name = "RobotArenaBarPhase5";
-constexpr float kBarAfterPhase1 = 0.5f, kBarAfterPhase2 = 0.25f, kBarAfterPhase4 = 0.0f;
+constexpr float kBarAfterPhase1 = 0.75f, kBarAfterPhase2 = 0.5f, kBarAfterPhase3 = 0.25f, kBarAfterPhase4 = 0.0f;
 
 using Action = RecordWords::Action;
 
 Action RelayCue(NameCrcFn crc, const char* relay)
 {
     return {crc(relay), kRelayCue};
+}
+
+// The mega-laser's settings, its eyes and its main beam inside them, and
+// its level.
+void MegaLaser(NameCrcFn crc, RecordWords& record)
+{
+    using A = PB::Args;
+    using Mega = MegaLaserModule::SettingsArgs;
+    const size_t mega = record.Records(A::kMegaLaserSettings, crc(kMegaSettingsType), Mega::kSize,
+                                       std::vector<std::vector<std::pair<size_t, uint32_t>>>(1));
+    const size_t materials[] = {Mega::kMaterial0, Mega::kMaterial1, Mega::kMaterial2, Mega::kMaterial3};
+    for (size_t i = 0; i < std::size(materials); ++i)
+        record.Set(mega + materials[i], crc(kEyeMaterials[i]));
+    const size_t anims[] = {Mega::kAnim0, Mega::kAnim1, Mega::kAnim2, Mega::kAnim3, Mega::kAnim4, Mega::kAnim5};
+    for (size_t i = 0; i < std::size(anims); ++i)
+        record.Set(mega + anims[i], crc(kEyeMaterialAnims[i]));
+    std::vector<std::vector<std::pair<size_t, uint32_t>>> eyes;
+    for (const char* name : kEyeNames)
+        eyes.push_back({{Mega::kEyeObject, crc(name)},
+                        {Mega::kEyeDestroyedGeometry, crc(kEyeBrokenModel)},
+                        {Mega::kEyeBeamTemplate, crc(kPointerBeamName)},
+                        {Mega::kEyeBeamStartBone, crc(kBeamStartBoneName)},
+                        {Mega::kEyeBeamEndBone, crc(kBeamEndBoneName)},
+                        {Mega::kEyeOriginBone, kNoName}});
+    record.Records(mega + Mega::kEyes, crc(kEyeArgsType), Mega::kEyeSize, eyes);
+    record.Records(mega + Mega::kMainBeam, crc(kMainBeamArgsType), kMainBeamSize,
+                   {{{Mega::kMainBeamObject, crc(kMegaBeamName)},
+                     {Mega::kMainBeamStartBone, crc(kBeamStartBoneName)},
+                     {Mega::kMainBeamEndBone, crc(kBeamEndBoneName)},
+                     {Mega::kMainBeamAimBone, kNoName}}});
+    using M = MegaLaserModule;
+    record.Records(M::kBossArgLevels, crc(kMegaLevelType), M::kLevelSize,
+                   {{{M::kLevelChargeTime, std::bit_cast<uint32_t>(kMegaChargeTime)},
+                     {M::kLevelFiringTime, std::bit_cast<uint32_t>(kMegaFiringTime)},
+                     {M::kLevelSweepRadius, std::bit_cast<uint32_t>(kMegaSweepRadius)},
+                     {M::kLevelDamage, kMegaDamage},
+                     {M::kLevelRumble, kNoName},
+                     {M::kLevelAimSpeedCurve, kNoName},
+                     {M::kLevelAimExtensionCurve, kNoName},
+                     {M::kLevelLockTime, std::bit_cast<uint32_t>(kMegaLockTime)},
+                     {M::kLevelCloseInTime, std::bit_cast<uint32_t>(kMegaCloseInTime)}}});
 }
 
 Bytes BossArgs(NameCrcFn crc)
@@ -186,19 +258,24 @@ Bytes BossArgs(NameCrcFn crc)
                  {A::kLateIdleAnim, kLateIdleCue}};
     for (const auto& anim : anims)
         record.Set(anim.field, crc(anim.cue));
-    record.Records(
-        A::kLaserSettings, crc(kLaserSettingsType), kLaserSettingsSize,
-        {{{Laser::kBeamTemplate, kNoName}, {Laser::kBeamStartBone, kNoName}, {Laser::kBeamEndBone, kNoName}}});
+    record.Records(A::kLaserSettings, crc(kLaserSettingsType), kLaserSettingsSize,
+                   {{{Laser::kBeamTemplate, crc(kLaserBeamName)},
+                     {Laser::kBeamStartBone, crc(kBeamStartBoneName)},
+                     {Laser::kBeamEndBone, crc(kBeamEndBoneName)}}});
     record.Records(LaserModule::kBossArgLevels, crc(kLaserLevelType), LaserModule::kLevelSize,
                    {{{LaserModule::kLevelChargeTime, std::bit_cast<uint32_t>(kLaserChargeTime)},
                      {LaserModule::kLevelFiringTime, std::bit_cast<uint32_t>(kLaserFiringTime)},
                      {LaserModule::kLevelDamage, kLaserDamage},
                      {LaserModule::kLevelAimSpeedCurve, kNoName},
                      {LaserModule::kLevelLengthCurve, kNoName}}});
-    const uint32_t actionType = crc("GLActionArgs");
+    MegaLaser(crc, record);
+    const uint32_t actionType = crc(kActionArgsType);
     record.Actions(A::kFightStartActions, actionType, {RelayCue(crc, kBarShowName)});
     record.Actions(A::kPhase2Actions, actionType, {RelayCue(crc, kBarPhase2Name)});
     record.Actions(A::kPhase3Actions, actionType, {RelayCue(crc, kBarPhase3Name)});
+    // Its fourth phase arms the turbines as it starts.
+    record.Actions(A::kPhase4Actions, actionType,
+                   {RelayCue(crc, kBarPhase4Name), {crc(kBossName), PB::kActArmTurbines}});
     record.Actions(A::kPhase5Actions, actionType, {RelayCue(crc, kBarPhase5Name)});
     // Zero validity words: the parts are built, the weapons' settings read.
     for (const size_t field : {A::kFightObject, A::kIntroCutscene, A::kPodGiver})
@@ -280,14 +357,46 @@ GameObjRecord Figure(NameCrcFn crc, const char* name, const char* model, uint32_
     return figure;
 }
 
-// The weak spots sit on the body's top and sides; the turbines on their bones.
+// The weak spots sit on the body's top and sides; the turbines on their
+// bones; the eyes in two rows across the body's front, the first group
+// over the second.
 constexpr std::array<float, 3> kWeakspotPlaces[kWeakspotCount] = {
     {0.0f, 3.5f, 4.0f}, {0.0f, 3.5f, -4.0f}, {-5.5f, 0.0f, 0.0f}, {5.5f, 0.0f, 0.0f}};
 constexpr std::array<float, 3> kOnBone = {0.0f, 0.0f, 0.0f};
+// An object's frame: rows right, up, at, position.
+constexpr size_t kMatrixRightX = 0;
+constexpr size_t kMatrixAtZ = 10;
+constexpr float kEyeSpacing = 2.0f;
+constexpr float kEyeRowHeights[kEyeGroupCount] = {1.5f, -1.5f};
+constexpr float kEyeFront = 8.6f;
+constexpr std::array<float, 3> kAtOrigin = {0.0f, 0.0f, 0.0f};
+
+std::array<float, 3> EyePlace(uint32_t eye)
+{
+    const uint32_t column = eye % kEyeGroupSize;
+    const float x = kEyeSpacing * (float(column) - float(kEyeGroupSize - 1) / 2.0f);
+    return {x, kEyeRowHeights[eye / kEyeGroupSize], kEyeFront};
+}
+
+// A turbine answers the level's firing by telling the robot, as its sender,
+// that it is broken.
+GameObjRecord Turbine(NameCrcFn crc, uint32_t index)
+{
+    GameObjRecord turbine =
+        Figure(crc, kTurbineNames[index], kTurbineModel, kNoNameHash, kOnBone, PB::skaTurbineParentBones[index]);
+    RecordWords args(RelayTrigger::kStartsDisabledOffset + sizeof(uint32_t));
+    args.Actions(RelayTrigger::kListOffset, crc(kActionArgsType), {{crc(kBossName), PB::kActTurbineHit}});
+    turbine.logic = GameObjLogic{crc(kRelayTriggerClass)};
+    turbine.logic->paramBlock = ParamBlockChunk(turbine.nameCrc, args.Build(crc(kRelayTriggerArgsType)));
+    return turbine;
+}
 
 std::vector<GameObjRecord> RobotObjects(NameCrcFn crc)
 {
     GameObjRecord boss = Figure(crc, kBossName, kBossModel, crc(kRobotSkeleton), kBossStart, kNoName, crc(kTreeName));
+    // It faces the hero's way in.
+    boss.matrix[kMatrixRightX] = -1.0f;
+    boss.matrix[kMatrixAtZ] = -1.0f;
     boss.logic = GameObjLogic{crc(kBossClass)};
     boss.logic->paramBlock = ParamBlockChunk(boss.nameCrc, BossArgs(crc));
     boss.physic = BossBody(crc);
@@ -296,8 +405,11 @@ std::vector<GameObjRecord> RobotObjects(NameCrcFn crc)
         objects.push_back(
             Figure(crc, kWeakspotNames[i], kWeakspotModel, kNoNameHash, kWeakspotPlaces[i], PB::kBodyBoneName));
     for (uint32_t i = 0; i < kTurbineCount; ++i)
-        objects.push_back(
-            Figure(crc, kTurbineNames[i], kTurbineModel, kNoNameHash, kOnBone, PB::skaTurbineParentBones[i]));
+        objects.push_back(Turbine(crc, i));
+    for (uint32_t i = 0; i < kEyeCount; ++i)
+        objects.push_back(Figure(crc, kEyeNames[i], kEyeModel, kNoNameHash, EyePlace(i), PB::kBodyBoneName));
+    for (const char* beam : {kLaserBeamName, kPointerBeamName, kMegaBeamName})
+        objects.push_back(Figure(crc, beam, kBeamModel, crc(kBeamSkeleton), kAtOrigin, kNoName));
     return objects;
 }
 
@@ -369,11 +481,23 @@ std::vector<GameObjRecord> FightObjects(NameCrcFn crc)
     std::vector<GameObjRecord> objects = {
         RelayObject(crc, kStarterName, SampleRelay::kCueStart, kBossName, PB::kMsgActivate, {}, {}),
         RelayObject(crc, kBarShowName, SampleRelay::kCueAction, hud::kBossBarName, Bar::kMsgAppear, {}, {}),
-        bar(kBarPhase2Name, kBarAfterPhase1), bar(kBarPhase3Name, kBarAfterPhase2),
+        bar(kBarPhase2Name, kBarAfterPhase1),
+        bar(kBarPhase3Name, kBarAfterPhase2),
+        bar(kBarPhase4Name, kBarAfterPhase3),
         bar(kBarPhase5Name, kBarAfterPhase4)};
     for (uint32_t i = 0; i < kWeakspotCount; ++i)
         objects.push_back(ZoneTrigger(crc, kWeakspotZoneNames[i], kWeakspotZones[i], kBossName, PB::kActDestroy,
                                       crc(kWeakspotNames[i])));
+    // Each group of eyes broken at once, as the boss's eye-destroying
+    // message does from the group's first eye.
+    for (uint32_t i = 0; i < kEyeGroupCount; ++i) {
+        objects.push_back(RelayObject(crc, kEyeRelayNames[i], SampleRelay::kCueAction, kBossName,
+                                      MegaLaserModule::kMsgDestroyEye, {i * kEyeGroupSize}, {}));
+        objects.push_back(ZoneTrigger(crc, kEyeZoneNames[i], kEyeZones[i], kEyeRelayNames[i], 0));
+    }
+    for (uint32_t i = 0; i < kTurbineCount; ++i)
+        objects.push_back(
+            ZoneTrigger(crc, kTurbineZoneNames[i], kTurbineZones[i], kTurbineNames[i], RelayTrigger::kActionFire));
     // The boss's own name ends the fight with its explosion.
     objects.push_back(ZoneTrigger(crc, kExplosionZoneName, kExplosionZone, kBossName, PB::kActDestroy, crc(kBossName)));
     return objects;
@@ -395,6 +519,11 @@ Bytes BossArenaRobotPackage(NameCrcFn crc, ColourContextFn colour)
     course.spawn = kHeroStart;
     course.hud = true;
     course.gameHud = true;
+    // The robot towers over the hero's camera: its bar runs along the upper
+    // screen's bottom edge instead of across its body.
+    course.bossBarTop = kBossBarTop;
+    // His chest carries the bone the laser aims at.
+    course.heroBones.push_back({LaserModule::kHeroAimBoneName, samplestatue::kRootBone, {0.0f, kHeroAimHeight, 0.0f}});
     AddFightKit(crc, course);
     const uint32_t poseClip = CLIP_COUNT + uint32_t(course.clips.size());
     course.clips.push_back(
@@ -406,6 +535,9 @@ Bytes BossArenaRobotPackage(NameCrcFn crc, ColourContextFn colour)
     course.suits.push_back({crc(kBossModel), kBodyColour, kBodyColour, SHAPE_OWN, {}, RobotModel});
     course.suits.push_back({crc(kWeakspotModel), kWeakspotColour, kWeakspotColour, SHAPE_BOX, kWeakspotSize});
     course.suits.push_back({crc(kTurbineModel), kTurbineColour, kTurbineColour, SHAPE_BOX, kTurbineSize});
+    course.suits.push_back({crc(kEyeModel), kEyeColour, kEyeColour, SHAPE_BOX, kEyeSize});
+    course.suits.push_back({crc(kEyeBrokenModel), kEyeBrokenColour, kEyeBrokenColour, SHAPE_BOX, kEyeSize});
+    course.suits.push_back({crc(kBeamModel), kBodyColour, kBodyColour, SHAPE_OWN, {}, BeamModel});
     course.libraries.push_back(RobotHierarchyLibrary(crc));
     for (const GameObjRecord& camera : TraversalCameras(crc))
         course.objectsBeforeHero.push_back(camera);
@@ -416,7 +548,8 @@ Bytes BossArenaRobotPackage(NameCrcFn crc, ColourContextFn colour)
         course.objectsBeforeHero.push_back(object);
     for (const GameObjRecord& object : FightObjects(crc))
         course.objectsAfterHero.push_back(object);
-    for (const char* logicClass : {kBossClass, kHealthManagerClass, kTerrainClass, machinery::kRelayClass, kZoneClass})
+    for (const char* logicClass :
+         {kBossClass, kHealthManagerClass, kTerrainClass, machinery::kRelayClass, kZoneClass, kRelayTriggerClass})
         course.logicClasses.push_back(logicClass);
     course.playerContext = course4::kOutdoorContext;
     return HeroCoursePackage(crc, colour, course);

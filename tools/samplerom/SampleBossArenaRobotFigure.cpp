@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Gamelogic/BaseNPC/NPC/Boss/ProtoBoss/ProtoBossData.h"
+#include "Gamelogic/BaseNPC/NPC/Boss/ProtoBoss/ProtoBoss_LaserModule.h"
 #include "Gamelogic/Sample/SampleBossArenaRobotLayout.h"
 #include "SampleFigure.h"
 
@@ -86,11 +87,13 @@ Matrix RigidInverse(const Matrix& m)
 // The bones' rest pose. The body stands this high over the object, low
 // enough for the legs' reach cones to meet the floor round it while the robot
 // walks (its rest pose's feet hang below the floor; the legs' IK sets them on
-// it); the neck leaves it at its front, the head ends it.
+// it); the neck leaves it at its front, the head ends it. The neck's bones
+// run along their x axes, turned from the body's so that x points forward:
+// the boss aims its head and its laser cone along them.
 constexpr float kBodyHeight = 10.0f;
 constexpr Vec3 kNeckBase = {0.0f, 2.0f, 5.0f};
-constexpr Vec3 kNeckLink = {0.0f, 0.0f, 2.0f};
-constexpr Vec3 kHeadLink = {0.0f, 0.0f, 1.0f};
+constexpr Vec3 kNeckLink = {0.8f, 0.0f, 0.0f};
+constexpr Vec3 kHeadLink = {1.0f, 0.0f, 0.0f};
 // The hips: this far to each side, in three rows this far apart from the
 // back; a leg's chain leaves its hip turned down and out, each further bone
 // this far along the one before it and a little bent.
@@ -104,6 +107,8 @@ constexpr uint32_t kChainLength = 4;
 // The turbines' bones over the hips.
 constexpr float kTurbineSide = 5.0f;
 constexpr float kTurbineHeight = 3.0f;
+// The cannon the beams leave from, at the head's front.
+constexpr Vec3 kCannonLink = {3.0f, 0.0f, 0.0f};
 constexpr Vec3 kUnitX = {1.0f, 0.0f, 0.0f}, kUnitY = {0.0f, 1.0f, 0.0f}, kUnitZ = {0.0f, 0.0f, 1.0f};
 
 struct Bone {
@@ -126,7 +131,7 @@ float Row(uint32_t leg)
 }
 
 // Bone indices: the body, the neck, the head, each leg's hip and chain,
-// then the turbines' bones.
+// then the turbines' bones and the cannon.
 constexpr uint16_t kBodyIndex = 0;
 constexpr uint16_t kFirstLegIndex = 1 + PB::kHeadBoneCount + 1;
 constexpr uint16_t kBonesPerLeg = 1 + kChainLength;
@@ -135,7 +140,8 @@ std::vector<Bone> Bones()
 {
     std::vector<Bone> bones = {{PB::kBodyBoneName, kNoParent, {}, {0.0f, kBodyHeight, 0.0f}}};
     for (uint32_t i = 0; i < PB::kHeadBoneCount; ++i)
-        bones.push_back({PB::skaHeadBoneNames[i], uint16_t(bones.size() - 1), {}, i == 0 ? kNeckBase : kNeckLink});
+        bones.push_back({PB::skaHeadBoneNames[i], uint16_t(bones.size() - 1), i == 0 ? Turn(kUnitY, -kHalfPi) : Quat{},
+                         i == 0 ? kNeckBase : kNeckLink});
     bones.push_back({PB::kHeadBoneName, uint16_t(bones.size() - 1), {}, kHeadLink});
     for (uint32_t leg = 0; leg < PB::kLegCount; ++leg) {
         const float side = Side(leg);
@@ -154,6 +160,7 @@ std::vector<Bone> Bones()
     for (uint32_t leg = 0; leg < PB::kLegCount; ++leg)
         bones.push_back(
             {PB::skaTurbineParentBones[leg], kBodyIndex, {}, {kTurbineSide * Side(leg), kTurbineHeight, Row(leg)}});
+    bones.push_back({ProtoBoss_LaserModule::kOriginBoneName, uint16_t(kFirstLegIndex - 1), {}, kCannonLink});
     return bones;
 }
 
@@ -174,8 +181,8 @@ struct BoxDesc {
     Colour_e colour;
 };
 constexpr BoxDesc kBodyBox = {{-5.0f, -3.0f, -8.0f}, {5.0f, 3.0f, 8.0f}, COLOUR_BODY};
-constexpr BoxDesc kNeckBox = {{-0.8f, -0.8f, -1.0f}, {0.8f, 0.8f, 1.0f}, COLOUR_LEG};
-constexpr BoxDesc kHeadBox = {{-2.0f, -1.5f, -1.0f}, {2.0f, 1.5f, 3.0f}, COLOUR_HEAD};
+constexpr BoxDesc kNeckBox = {{-0.5f, -0.8f, -0.8f}, {0.5f, 0.8f, 0.8f}, COLOUR_LEG};
+constexpr BoxDesc kHeadBox = {{-1.0f, -1.5f, -2.0f}, {3.0f, 1.5f, 2.0f}, COLOUR_HEAD};
 constexpr BoxDesc kHipBox = {{-1.2f, -1.2f, -1.2f}, {1.2f, 1.2f, 1.2f}, COLOUR_LEG};
 constexpr BoxDesc kFootBox = {{-1.0f, -1.0f, -1.0f}, {1.0f, 1.0f, 1.0f}, COLOUR_BODY};
 constexpr float kLimbHalf = 0.7f;
@@ -198,12 +205,27 @@ BoxDesc BoxOf(uint32_t index)
     return {{-kLimbHalf, -kLimbHalf, 0.0f}, {kLimbHalf, kLimbHalf, kSegments[chain + 1]}, COLOUR_LEG};
 }
 
-} // namespace
+// The beam's skeleton: a root on the object's origin and the two ends the
+// laser places, each a child of the root so that it can be set in the
+// world. The model is a thin box the start holds, as long as the arena is
+// wide, so that a beam set pointing at the hero reaches past him.
+constexpr const char* kBeamRootName = "RobotArenaBeamRoot";
+constexpr float kBeamHalfWidth = 0.25f;
+constexpr float kBeamLength = 150.0f;
+constexpr uint16_t kBeamStartIndex = 1;
+constexpr uint32_t kBeamColour = 0xFF3020FFu; // 0xRRGGBBAA
+constexpr std::array<float, 4> kBeamSphere = {0.0f, 0.0f, 0.0f, kBeamLength};
 
-ChunkWriter RobotHierarchyLibrary(NameCrcFn crc)
+std::vector<Bone> BeamBones(NameCrcFn crc)
+{
+    return {{crc(kBeamRootName), kNoParent, {}, {}},
+            {crc(kBeamStartBoneName), 0, {}, {}},
+            {crc(kBeamEndBoneName), 0, {}, {0.0f, 0.0f, kBeamLength}}};
+}
+
+ResourceRecord Hierarchy(uint32_t name, const std::vector<Bone>& bones)
 {
     constexpr float kNodeRadius = 0.5f;
-    const std::vector<Bone> bones = Bones();
     const std::vector<Matrix> worlds = RestWorlds(bones);
     std::vector<HierarchyNode> nodes(bones.size());
     std::vector<std::array<float, 10>> transforms;
@@ -217,12 +239,28 @@ ChunkWriter RobotHierarchyLibrary(NameCrcFn crc)
         const Quat& q = bone.turn;
         transforms.push_back({bone.offset[0], bone.offset[1], bone.offset[2], q.x, q.y, q.z, q.w, 1, 1, 1});
     }
-    const ResourceRecord record =
-        HierarchyRecord(crc(kRobotSkeleton), {HierarchyNodesChunk(nodes), HierarchyTransformsChunk(transforms)});
+    return HierarchyRecord(name, {HierarchyNodesChunk(nodes), HierarchyTransformsChunk(transforms)});
+}
+
+} // namespace
+
+ChunkWriter RobotHierarchyLibrary(NameCrcFn crc)
+{
     ResourceLibrary library;
     library.chunkType = kChunkHierarchyLibrary;
-    library.records = {record};
+    library.records = {Hierarchy(crc(kRobotSkeleton), Bones()), Hierarchy(crc(kBeamSkeleton), BeamBones(crc))};
     return ResourceLibraryChunk(library);
+}
+
+Geometry BeamModel(NameCrcFn crc, ColourContextFn colour)
+{
+    const std::vector<Matrix> worlds = RestWorlds(BeamBones(crc));
+    const samplefigure::BoneBox box = {{-kBeamHalfWidth, -kBeamHalfWidth, 0.0f},
+                                       {kBeamHalfWidth, kBeamHalfWidth, kBeamLength},
+                                       worlds[kBeamStartIndex],
+                                       0,
+                                       kBeamStartIndex};
+    return samplefigure::BoneBoxes(crc, colour, crc(kBeamModel), {kBeamColour}, {box}, kBeamSphere);
 }
 
 Geometry RobotModel(NameCrcFn crc, ColourContextFn colour)
@@ -230,7 +268,7 @@ Geometry RobotModel(NameCrcFn crc, ColourContextFn colour)
     const std::vector<Bone> bones = Bones();
     const std::vector<Matrix> worlds = RestWorlds(bones);
     std::vector<samplefigure::BoneBox> boxes;
-    // The turbines' bones hold nothing of the robot's own.
+    // The turbines' bones and the cannon hold nothing of the robot's own.
     const uint32_t held = kFirstLegIndex + PB::kLegCount * kBonesPerLeg;
     for (uint32_t i = 0; i < held; ++i) {
         const BoxDesc box = BoxOf(i);

@@ -155,10 +155,9 @@ ResourceRecord WindowRecord(uint32_t name, const HUDWindowRecord& window, const 
 
 // The boss bar's element window (hidden until the bar appears) holds the
 // frame, and the frame the fill and the marker.
-void AddBossBarWindows(NameCrcFn crc, ResourceLibrary& library)
+void AddBossBarWindows(NameCrcFn crc, ResourceLibrary& library, float top)
 {
-    const HUDWindowRecord bar =
-        Window(kBossBarLeft, kBossBarTop, kBossBarWidth, kBossBarHeight, kNoName, kWide, kUpperScreen);
+    const HUDWindowRecord bar = Window(kBossBarLeft, top, kBossBarWidth, kBossBarHeight, kNoName, kWide, kUpperScreen);
     HUDWindowRecord frame =
         Window(0.0f, 0.0f, 1.0f, 1.0f, crc(kBossBarWindow), kVisible | kWide | kBackground, kUpperScreen);
     for (auto& corner : frame.colours)
@@ -175,7 +174,7 @@ void AddBossBarWindows(NameCrcFn crc, ResourceLibrary& library)
         WindowRecord(crc(kBossBarMarkerWindow), marker, {PictureChunk(crc(kBossBarMarkerTexture))}));
 }
 
-ResourceLibrary WindowLibrary(NameCrcFn crc, bool gameHud)
+ResourceLibrary WindowLibrary(NameCrcFn crc, bool gameHud, float bossBarTop)
 {
     HUDWindowRecord panel = Window(0.05f, 0.06f, 0.9f, 0.3f, kNoName, kVisible | kBackground, kLowerScreen);
     for (auto& corner : panel.colours)
@@ -208,7 +207,7 @@ ResourceLibrary WindowLibrary(NameCrcFn crc, bool gameHud)
         line.style = crc(kStyle);
         line.string = crc(kStatsString);
         library.records.push_back(WindowRecord(crc(kStatsWindow), stats, {HUDTextChunk(line)}));
-        AddBossBarWindows(crc, library);
+        AddBossBarWindows(crc, library, bossBarTop);
     }
     return library;
 }
@@ -275,7 +274,7 @@ std::vector<ChunkWriter> HudDataRecords(bool gameHud)
     return records;
 }
 
-HudLibrarySet HudLibraries(NameCrcFn crc, const std::vector<uint32_t>& offsets, bool gameHud)
+HudLibrarySet HudLibraries(NameCrcFn crc, const std::vector<uint32_t>& offsets, bool gameHud, float bossBarTop)
 {
     constexpr size_t kFirstSavingRecord = 2;
     HudLibrarySet set;
@@ -293,7 +292,7 @@ HudLibrarySet HudLibraries(NameCrcFn crc, const std::vector<uint32_t>& offsets, 
     set.fonts.records = {FontRecord(crc(kFont), FontRecordOf(kHudFont, crc(kFontSheet)))};
     set.styles.records = {StyleRecord(crc(kStyle), crc(kFont), kTextColour)};
     set.strings = {Strings(crc, gameHud)};
-    set.windows = WindowLibrary(crc, gameHud);
+    set.windows = WindowLibrary(crc, gameHud, bossBarTop);
     return set;
 }
 

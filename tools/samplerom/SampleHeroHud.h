@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "Gamelogic/Sample/SampleHeroHudLayout.h"
 #include "SampleHudKit.h"
 #include "support/writer/ChunkWriter.h"
 #include "support/writer/GameObjWriter.h"
@@ -27,8 +28,10 @@ using NameCrcFn = uint32_t (*)(const char*);
 // marker.
 std::vector<romwriter::ChunkWriter> HudDataRecords(bool gameHud);
 // The HUD's libraries, the textures' data at the offsets given (one per
-// data record): textures, font, style, strings, windows.
-samplehud::HudLibrarySet HudLibraries(NameCrcFn crc, const std::vector<uint32_t>& offsets, bool gameHud);
+// data record): textures, font, style, strings, windows; the boss bar's
+// top edge on the upper screen as given.
+samplehud::HudLibrarySet HudLibraries(NameCrcFn crc, const std::vector<uint32_t>& offsets, bool gameHud,
+                                      float bossBarTop = hud::kBossBarTop);
 std::vector<romwriter::GameObjRecord> HudObjects(NameCrcFn crc, bool gameHud);
 std::vector<const char*> HudClasses(bool gameHud);
 

@@ -583,7 +583,7 @@ std::vector<ChunkWriter> Chunks(NameCrcFn crc, ColourContextFn colour, const Her
                                        samplestatue::HierarchyLibrary(CameraHolderSkeleton(crc))};
     samplehud::HudLibrarySet hud;
     if (course.hud)
-        hud = HudLibraries(crc, HudOffsets(course, offsets), course.gameHud);
+        hud = HudLibraries(crc, HudOffsets(course, offsets), course.gameHud, course.bossBarTop);
     if (course.courseHud.libraries)
         hud.Merge(course.courseHud.libraries(CourseHudOffsets(course, offsets)));
     if (course.hud || course.courseHud.libraries)

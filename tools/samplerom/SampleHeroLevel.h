@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Gamelogic/Sample/SampleHeroCameraLayout.h"
+#include "Gamelogic/Sample/SampleHeroHudLayout.h"
 #include "Gamelogic/Sample/SampleHeroLayout.h"
 #include "SampleHeroLevelPieces.h"
 #include "SampleHudKit.h"
@@ -114,6 +115,9 @@ struct HeroCourse {
     // the saving icon and the hero's health and tech points.
     bool hud = false;
     bool gameHud = false;
+    // The boss bar's top edge on the upper screen, for an arena whose boss
+    // would be hidden behind it.
+    float bossBarTop = hud::kBossBarTop;
     // Added to the hero's main primitive: its flags, and surfaces he
     // touches without standing on them.
     uint32_t heroPrimFlags = 0;

@@ -225,7 +225,9 @@ void ProtoBoss::UpdatePhase1(float dt)
     ComputeMovingFrame();
     if (GetCurrentState(LAYER_ACTION) != STATE_IDLE)
         return;
-    if (mKnowledge.muiWeakspotsLeft == 1) {
+    // At most one: the last two broken together must not keep the fight
+    // here. A boss without weak spots has nothing to break in this phase.
+    if (muiWeakspotCount != 0 && mKnowledge.muiWeakspotsLeft <= 1) {
         RequestPhase(STATE_PHASE2);
         return;
     }

@@ -146,6 +146,23 @@ TEST_F(ProtoBossTest, PhaseTwoLaunchesMissilesOnItsFirstIdleFrame)
     EXPECT_EQ(Action(boss), PB::STATE_LAUNCH_MISSILES);
 }
 
+// Weak spots broken together (the last two in one blow) must not leave the
+// fight stuck in its first phase: it goes on through the second to the third.
+TEST_F(ProtoBossTest, PhaseOneMovesOnWhenItsLastWeakSpotsBreakTogether)
+{
+    mbHasRecord = true;
+    muiRecord = 1;
+    PB& boss = StartedBoss();
+    ASSERT_EQ(Phase(boss), PB::STATE_PHASE1);
+    boss.GetKnowledge().muiWeakspotsLeft = 0;
+    Step();
+    Step();
+    EXPECT_EQ(Phase(boss), PB::STATE_PHASE2);
+    Step();
+    Step();
+    EXPECT_EQ(Phase(boss), PB::STATE_PHASE3);
+}
+
 TEST_F(ProtoBossTest, WithoutPhaseSettingsTheBossNeverLaunches)
 {
     mbHasRecord = true;
