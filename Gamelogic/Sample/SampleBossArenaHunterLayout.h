@@ -54,4 +54,13 @@ inline constexpr const char* kStarterName = "HunterArenaStarter";
 // The hero's health.
 inline constexpr const char* kHealthManagerName = "HunterArenaHealthManager";
 
+// The relays that drive the boss bar from the hunter's action lists: shown
+// as it is activated, lowered by each counted web-rush hit, emptied as it
+// crashes into the street.
+inline constexpr const char* kBarShowName = "HunterArenaBarShow";
+inline constexpr const char* kBarHitName = "HunterArenaBarHit";
+inline constexpr const char* kBarBeatenName = "HunterArenaBarBeaten";
+// The bar's value after the first counted hit: one point of two taken.
+inline constexpr float kBarAfterFirstHit = 1.0f - 1.0f / float(kPointCount);
+
 } // namespace samplehero::hunterarena
