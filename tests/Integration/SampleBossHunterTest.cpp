@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <iterator>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -98,6 +99,7 @@ struct Snapshot {
     uint32_t flags = 0;
     uint32_t hits = 0;
     float x = 0.0f;
+    float y = 0.0f;
     // The boss bar's value (where its fill goes); -1 without the bar.
     float bar = -1.0f;
 };
@@ -124,6 +126,7 @@ protected:
             snapshot.hits = hunter->GetWebRushHits();
             const BXVector3 at = hunter->GetFrame().GetRow(3);
             snapshot.x = at.x;
+            snapshot.y = at.y;
             // Where it flies differs a little from run to run: the checks
             // read it, the trace does not.
             std::snprintf(text, sizeof text, " hunter move %d fight %d flags %06X damage %u rushes %u",
@@ -214,6 +217,13 @@ TEST_F(SampleBossHunterTest, TwoRushesToItsPointsBringTheHunterDownToItsDefeat)
             EXPECT_LT(std::abs(snapshot.x), kStreetHalfWidth) << "frame " << snapshot.frame;
         }
     }
+    // The crash brings it down from its flight onto the street: its centre
+    // comes no higher above the floor than it lies above its own origin.
+    float lowestInCrash = std::numeric_limits<float>::max();
+    for (const Snapshot& snapshot : mSnapshots)
+        if (snapshot.move == Hunter::STATE_STREET_CRASH)
+            lowestInCrash = std::min(lowestInCrash, snapshot.y);
+    EXPECT_LT(lowestInCrash, samplehero::kFloorY + Hunter::kfCentreHeight);
     // Each point runs the relay that counts the landing and keeps its own
     // ghost block beside the relay's record.
     EXPECT_EQ(mPointsWithGhost, std::size(kPointNames));

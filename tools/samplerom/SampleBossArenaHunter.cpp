@@ -29,6 +29,7 @@
 #include "SampleHeroCourse6Rush.h"
 #include "SampleHeroMachinery.h"
 #include "support/writer/AnimWriter.h"
+#include "support/writer/ColVolumeWriter.h"
 #include "support/writer/GameObjTypeWriter.h"
 #include "support/writer/ParamBlockWriter.h"
 #include "support/writer/StreetWaypointWriter.h"
@@ -381,12 +382,32 @@ GameObjRecord LogicObjectAt(NameCrcFn crc, const char* name, const char* logicCl
     return object;
 }
 
+// The hunter's body: a ball about its lower half, the primitive that meets
+// the street as it crashes; its flight keeps it from touching anything
+// before then.
+GameObjPhysic HunterBody()
+{
+    constexpr float kBodyRadius = 1.5f;
+    constexpr uint32_t kShieldIndex = 0;
+    ColVolume volume;
+    volume.kind = kShapeSphere;
+    volume.values = {kBodyRadius};
+    volume.transform = Translation({0.0f, kBodyRadius, 0.0f});
+    GameObjPhysic physic;
+    physic.hasCollision = true;
+    physic.collisionVersion = kCollisionDataVersion;
+    physic.collisionEntries = {{HunterData::kCrashShieldColPrim, kShieldIndex}};
+    physic.collisionData = ColVolumeData({volume});
+    return physic;
+}
+
 std::vector<GameObjRecord> ArenaObjects(NameCrcFn crc, const samplestatue::SkeletonNames& skeleton)
 {
     GameObjRecord hunter =
         Figure(crc(kHunterName), kHunterName, kHunterStart, crc(kHunterModel), crc(kHunterTreeName), skeleton, false);
     hunter.logic = GameObjLogic{crc(kHunterClass)};
     hunter.logic->paramBlock = ParamBlockChunk(hunter.nameCrc, HunterArgs(crc));
+    hunter.physic = HunterBody();
     // The street control holds the height map, which it reads as it starts.
     GameObjRecord streets = LogicObjectAt(crc, kStreetControlName, kStreetControlClass, StreetControlArgs(crc));
     ChunkWriter references(kChunkRefArray);

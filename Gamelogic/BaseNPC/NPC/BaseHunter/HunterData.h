@@ -89,6 +89,10 @@ struct HunterData {
     static constexpr uint32_t kBlockWebShotTarget = 0x0DD3844A;
     static constexpr uint32_t kBlockProjectileModule = 0x36DD0A37;
 
+    // The collision primitive that meets the street while the hunter
+    // crashes.
+    static constexpr uint32_t kCrashShieldColPrim = 0xABD6C2C2;
+
     // The layer every animation of the hunter plays in.
     static constexpr uint32_t kAnimLayer = 0xAB98C999;
     // The centre lies this far above the object's origin.
