@@ -506,7 +506,7 @@ Bytes BossArenaHunterPackage(NameCrcFn crc, ColourContextFn colour)
     const uint32_t firstClip = CLIP_COUNT;
     course.clips = ArenaClips();
     course.cues = ArenaCues(crc, firstClip);
-    course.suits = {{crc(kHunterModel), kHunterColour, kHunterTrim}};
+    course.suits = {{crc(kHunterModel), kHunterColour, kHunterTrim, SHAPE_BOX, kHunterSize}};
     course.trees = {LayerTree(crc, kHunterTreeName, {HunterData::kAnimLayer})};
     course.binaryData = {StreetData()};
     course.heightMaps = {StreetHeights(crc)};
