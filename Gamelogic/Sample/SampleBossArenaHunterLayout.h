@@ -33,8 +33,11 @@ inline constexpr float kHeightMapCell = 2.0f;
 inline constexpr const char* kHunterName = "HunterArenaHunter";
 inline constexpr const char* kHunterModel = "HunterArenaHunterModel";
 inline constexpr std::array<float, 3> kHunterStart = {0.0f, 8.0f, 50.0f};
-inline constexpr uint32_t kHunterColour = 0x4A4E58FFu; // 0xRRGGBBAA
+inline constexpr uint32_t kHunterColour = 0x8C96AAFFu; // 0xRRGGBBAA: light against the sky
 inline constexpr uint32_t kHunterTrim = 0xE03020FFu;
+// Its model: a box (half width, height, half depth) big enough to make out
+// as it hovers high over the street far ahead of the hero.
+inline constexpr std::array<float, 3> kHunterSize = {1.5f, 3.0f, 1.5f};
 
 // Its web-rush points, reached one after the other.
 inline constexpr uint32_t kPointCount = 2;
@@ -53,5 +56,14 @@ inline constexpr std::array<float, 3> kHeroStart = {0.0f, kFloorY, 5.0f};
 inline constexpr const char* kStarterName = "HunterArenaStarter";
 // The hero's health.
 inline constexpr const char* kHealthManagerName = "HunterArenaHealthManager";
+
+// The relays that drive the boss bar from the hunter's action lists: shown
+// as it is activated, lowered by each counted web-rush hit, emptied as it
+// crashes into the street.
+inline constexpr const char* kBarShowName = "HunterArenaBarShow";
+inline constexpr const char* kBarHitName = "HunterArenaBarHit";
+inline constexpr const char* kBarBeatenName = "HunterArenaBarBeaten";
+// The bar's value after the first counted hit: one point of two taken.
+inline constexpr float kBarAfterFirstHit = 1.0f - 1.0f / float(kPointCount);
 
 } // namespace samplehero::hunterarena

@@ -55,5 +55,8 @@ inline constexpr float kRestDistance = 4.0f;
 inline constexpr float kHeight = 1.0f;
 inline constexpr float kRestPitch = 15.0f;
 inline constexpr float kLookHeight = 1.0f;
+// The pitch the ground camera blends to after a landing (degrees, negative
+// looking down).
+inline constexpr float kLandingPitch = -20.0f;
 
 } // namespace samplehero::cameras

@@ -4,13 +4,17 @@
 // activates it; the hunter makes for a wall, then flies in front of the
 // hero as he walks up the street, is spotted by his camera and offers him
 // its first web-rush point; he rushes to it, the point counts the hit and
-// the hunter is unavailable a while. A run's trace (one row every ten frames) is
-// compared with a golden file; a run that differs leaves its trace in
-// SampleBossHunter.actual.txt in the test's working folder.
+// the boss bar drops to half. Back in front of him, the hunter offers its
+// second point; the rush to it counts the last hit: the bar empties, the
+// hunter crashes into the street, explodes and dies. A run's trace (one
+// row every ten frames) is compared with a golden file; a run that differs
+// leaves its trace in SampleBossHunter.actual.txt in the test's working
+// folder.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <iterator>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -25,12 +29,14 @@
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "FightTrace.h"
 #include "Gamelogic/BaseGameplay/HealthSystem/HealthManager.h"
+#include "Gamelogic/BaseNPC/Misc/HUDHealthBarDestroyer.h"
 #include "Gamelogic/BaseNPC/NPC/BaseHunter/Hunter.h"
 #include "Gamelogic/BaseVantor/Manager/WebRushGhostParams.h"
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/Common/Camera/CameraManager.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Sample/SampleBossArenaHunterLayout.h"
+#include "Gamelogic/Sample/SampleHeroHudLayout.h"
 #include "HeroTraceTest.h"
 
 namespace SampleBossHunterTest_cpp {
@@ -41,7 +47,7 @@ using namespace samplehero::hunterarena;
 
 constexpr const char* kScript = "input/BossHunter.txt";
 constexpr const char* kGolden = "golden/SampleBossHunter.txt";
-constexpr unsigned int kFrames = 420;
+constexpr unsigned int kFrames = 600;
 constexpr int64_t kTraceEvery = 10;
 constexpr uint32_t kNone = 0xFFFFFFFFu;
 // The frame, once the package is set up, at which the points' blocks are read.
@@ -93,6 +99,9 @@ struct Snapshot {
     uint32_t flags = 0;
     uint32_t hits = 0;
     float x = 0.0f;
+    float y = 0.0f;
+    // The boss bar's value (where its fill goes); -1 without the bar.
+    float bar = -1.0f;
 };
 
 class SampleBossHunterTest : public HeroTraceTest {
@@ -117,6 +126,7 @@ protected:
             snapshot.hits = hunter->GetWebRushHits();
             const BXVector3 at = hunter->GetFrame().GetRow(3);
             snapshot.x = at.x;
+            snapshot.y = at.y;
             // Where it flies differs a little from run to run: the checks
             // read it, the trace does not.
             std::snprintf(text, sizeof text, " hunter move %d fight %d flags %06X damage %u rushes %u",
@@ -136,7 +146,11 @@ protected:
                           HealthManager::smuiCurrentHealth);
             row += text;
         }
-        std::snprintf(text, sizeof text, " camera %d\n", static_cast<int>(ActiveCameraSlot()));
+        if (const GOGameObj* bar = fighttrace::Object(samplehero::hud::kBossBarName);
+            bar != nullptr && bar->logicInstances != nullptr)
+            snapshot.bar =
+                static_cast<const HUDHealthBarDestroyer*>(bar->logicInstances->GetLogic())->GetHealth().mfTarget;
+        std::snprintf(text, sizeof text, " bar %.2f camera %d\n", snapshot.bar, static_cast<int>(ActiveCameraSlot()));
         row += text;
         mTrace += row;
         mSnapshots.push_back(snapshot);
@@ -170,6 +184,10 @@ constexpr Stage kStages[] = {
      Hunter::kFlagSpotted, 1},
     {"back, offering its next point", Hunter::STATE_FLY_IN_FRONT_VN, Hunter::STATE_FIGHT_CAT_AND_MOUSE,
      Hunter::kFlagSpotted | Hunter::kFlagPointOffered, 1},
+    {"struck by the last rush, crashing", Hunter::STATE_STREET_CRASH, Hunter::kNoState, Hunter::kFlagUnavailable, 2},
+    {"exploding", Hunter::STATE_EXPLOSION, Hunter::kNoState, Hunter::kFlagUnavailable, 2},
+    {"dead", Hunter::STATE_DEAD, Hunter::kNoState, Hunter::kFlagUnavailable, 2},
+    {"defeated, its states all ended", Hunter::kNoState, Hunter::kNoState, 0, 2},
 };
 
 bool Reached(const Snapshot& snapshot, const Stage& stage)
@@ -178,7 +196,7 @@ bool Reached(const Snapshot& snapshot, const Stage& stage)
            (snapshot.flags & stage.flags) == stage.flags && snapshot.hits == stage.hits;
 }
 
-TEST_F(SampleBossHunterTest, TheHunterOffersItsPointInViewAndTheRushToItCountsAHit)
+TEST_F(SampleBossHunterTest, TwoRushesToItsPointsBringTheHunterDownToItsDefeat)
 {
     ASSERT_TRUE(RunEngine());
     ASSERT_FALSE(mSnapshots.empty());
@@ -199,9 +217,23 @@ TEST_F(SampleBossHunterTest, TheHunterOffersItsPointInViewAndTheRushToItCountsAH
             EXPECT_LT(std::abs(snapshot.x), kStreetHalfWidth) << "frame " << snapshot.frame;
         }
     }
+    // The crash brings it down from its flight onto the street: its centre
+    // comes no higher above the floor than it lies above its own origin.
+    float lowestInCrash = std::numeric_limits<float>::max();
+    for (const Snapshot& snapshot : mSnapshots)
+        if (snapshot.move == Hunter::STATE_STREET_CRASH)
+            lowestInCrash = std::min(lowestInCrash, snapshot.y);
+    EXPECT_LT(lowestInCrash, samplehero::kFloorY + Hunter::kfCentreHeight);
     // Each point runs the relay that counts the landing and keeps its own
     // ghost block beside the relay's record.
     EXPECT_EQ(mPointsWithGhost, std::size(kPointNames));
+    // The boss bar, full as the hunter comes, halves at the first counted
+    // hit and empties as it crashes.
+    std::vector<float> bars;
+    for (const Snapshot& snapshot : mSnapshots)
+        if (bars.empty() || bars.back() != snapshot.bar)
+            bars.push_back(snapshot.bar);
+    EXPECT_EQ(bars, std::vector<float>({1.0f, kBarAfterFirstHit, 0.0f})) << mTrace;
 }
 
 } // namespace

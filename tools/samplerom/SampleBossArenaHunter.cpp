@@ -9,6 +9,7 @@
 
 #include "Engine/Resources/CMResourceTypes.h"
 #include "Gamelogic/BaseNPC/Manager/HunterControlData.h"
+#include "Gamelogic/BaseNPC/Misc/HUDHealthBarDestroyer.h"
 #include "Gamelogic/BaseNPC/NPC/BaseHunter/HunterData.h"
 #include "Gamelogic/BaseNPC/NPC/BaseHunter/HunterInfo.h"
 #include "Gamelogic/BaseVantor/Manager/WebRushGhostParams.h"
@@ -18,14 +19,17 @@
 #include "Gamelogic/Sample/SampleHeroCameraLayout.h"
 #include "Gamelogic/Sample/SampleHeroCourse4Layout.h"
 #include "Gamelogic/Sample/SampleHeroCourse6Layout.h"
+#include "Gamelogic/Sample/SampleHeroHudLayout.h"
 #include "Gamelogic/Sample/SampleHeroMachineryLayout.h"
 #include "Gamelogic/Sample/SampleRelay.h"
+#include "SampleBossArenaDestroyer.h"
 #include "SampleBossArenaExo.h"
 #include "SampleHeroCameras.h"
 #include "SampleHeroCourse6.h"
 #include "SampleHeroCourse6Rush.h"
 #include "SampleHeroMachinery.h"
 #include "support/writer/AnimWriter.h"
+#include "support/writer/ColVolumeWriter.h"
 #include "support/writer/GameObjTypeWriter.h"
 #include "support/writer/ParamBlockWriter.h"
 #include "support/writer/StreetWaypointWriter.h"
@@ -46,15 +50,22 @@ constexpr const char* kStreetControlClass = "RadIvaHunterControl";
 constexpr const char* kWaypointManagerClass = "WaypointManager";
 constexpr const char* kHealthManagerClass = "HealthManager";
 constexpr const char* kHunterTreeName = "HunterArenaTree";
+constexpr const char* kActionArgsType = "GLActionArgs";
 // The hero's cameras rest level (degrees down): the hunter hovers high in
 // front of him, and the cameras' usual look down at his feet leaves it and
-// its web-rush points above the view.
+// its web-rush points above the view. For the same reason his ground
+// camera ends a landing level too (degrees, negative looking down): it
+// keeps that pitch after the landing, and the hunter's next point must be
+// in view.
 constexpr float kCameraRestPitch = 0.0f;
+constexpr float kCameraLandingPitch = 0.0f;
 // The rush to a web-rush point ends in the air at the hunter: the hero
 // strikes it and falls back to the street.
 constexpr uint32_t kInTheAirLandType = 5;
 // A web-rush point's ghost block goes by the point's name and this.
 constexpr const char* kGhostSuffix = "Ghost";
+// An object's flags: none, so it starts inactive.
+constexpr uint32_t kInactive = 0;
 // The position row of an object's matrix.
 constexpr size_t kMatrixX = 12;
 constexpr size_t kMatrixY = 13;
@@ -110,7 +121,8 @@ constexpr size_t kPositionSize = sizeof(Place);
 // array reached through its self-relative {u16 offset, u16 count}.
 class NestedRecord {
 public:
-    NestedRecord(uint32_t typeId, size_t fixedSize) : mBytes(fixedSize, 0)
+    NestedRecord(uint32_t typeId, size_t fixedSize, uint32_t actionArgsType = 0)
+        : mBytes(fixedSize, 0), mActionArgsType(actionArgsType)
     {
         Put(sizeof(uint32_t), typeId);
         Put(2 * sizeof(uint32_t), 1);
@@ -129,6 +141,15 @@ public:
     {
         for (const size_t offset : offsets)
             Put(offset, kNoName);
+        return *this;
+    }
+
+    // An action list behind the fixed part.
+    NestedRecord& Actions(size_t offset, const std::vector<arena::Action>& actions)
+    {
+        Link(offset, uint16_t(actions.size()));
+        const Bytes list = arena::ActionList(mActionArgsType, actions);
+        mBytes.insert(mBytes.end(), list.begin(), list.end());
         return *this;
     }
 
@@ -169,6 +190,7 @@ private:
     void Put16(size_t offset, uint16_t value) { std::memcpy(mBytes.data() + offset, &value, sizeof value); }
 
     Bytes mBytes;
+    uint32_t mActionArgsType;
 };
 
 // The attack curve: no attack for the first two seconds of a round, then
@@ -203,9 +225,17 @@ Bytes Variant()
     return variant.Build();
 }
 
+// A state block: enter actions only.
+Bytes StateBlock(NameCrcFn crc, const std::vector<arena::Action>& enter)
+{
+    return NestedRecord(0, HunterData::kStateBlockExit + sizeof(uint32_t), crc(kActionArgsType))
+        .Actions(HunterData::kStateBlockEnter, enter)
+        .Build();
+}
+
 Bytes HunterArgs(NameCrcFn crc)
 {
-    NestedRecord args(0, kHunterArgsSize);
+    NestedRecord args(0, kHunterArgsSize, crc(kActionArgsType));
     args.NoNames({HunterData::kArgShockWaveTemplate, HunterData::kArgEmitter, HunterData::kArgMainColPrim,
                   HunterData::kArgBaseAnim + sizeof(uint32_t), HunterData::kArgPhysicCache,
                   HunterData::kArgGrindBounceParams, HunterData::kArgImpactEffect, HunterData::kArgWebPartTemplate,
@@ -219,6 +249,12 @@ Bytes HunterArgs(NameCrcFn crc)
         .U32(HunterData::kArgHoverAnim, crc(kHoverAnim))
         .U32(HunterData::kArgControl, crc(kControlName));
     args.Array(HunterData::kArgVariants, {Variant()});
+    // The boss bar follows the fight: shown as the hunter comes, lowered by
+    // each counted hit, emptied as it crashes.
+    args.Actions(HunterData::kArgActivateActions, {arena::RelayCue(crc, kBarShowName)})
+        .Actions(HunterData::kArgWebRushHitActions, {arena::RelayCue(crc, kBarHitName)})
+        .Array(HunterData::kArgStateBlocks[HunterData::STATE_STREET_CRASH],
+               {StateBlock(crc, {arena::RelayCue(crc, kBarBeatenName)})});
     return args.Build();
 }
 
@@ -346,12 +382,32 @@ GameObjRecord LogicObjectAt(NameCrcFn crc, const char* name, const char* logicCl
     return object;
 }
 
+// The hunter's body: a ball about its lower half, the primitive that meets
+// the street as it crashes; its flight keeps it from touching anything
+// before then.
+GameObjPhysic HunterBody()
+{
+    constexpr float kBodyRadius = 1.5f;
+    constexpr uint32_t kShieldIndex = 0;
+    ColVolume volume;
+    volume.kind = kShapeSphere;
+    volume.values = {kBodyRadius};
+    volume.transform = Translation({0.0f, kBodyRadius, 0.0f});
+    GameObjPhysic physic;
+    physic.hasCollision = true;
+    physic.collisionVersion = kCollisionDataVersion;
+    physic.collisionEntries = {{HunterData::kCrashShieldColPrim, kShieldIndex}};
+    physic.collisionData = ColVolumeData({volume});
+    return physic;
+}
+
 std::vector<GameObjRecord> ArenaObjects(NameCrcFn crc, const samplestatue::SkeletonNames& skeleton)
 {
     GameObjRecord hunter =
         Figure(crc(kHunterName), kHunterName, kHunterStart, crc(kHunterModel), crc(kHunterTreeName), skeleton, false);
     hunter.logic = GameObjLogic{crc(kHunterClass)};
     hunter.logic->paramBlock = ParamBlockChunk(hunter.nameCrc, HunterArgs(crc));
+    hunter.physic = HunterBody();
     // The street control holds the height map, which it reads as it starts.
     GameObjRecord streets = LogicObjectAt(crc, kStreetControlName, kStreetControlClass, StreetControlArgs(crc));
     ChunkWriter references(kChunkRefArray);
@@ -366,6 +422,9 @@ std::vector<GameObjRecord> ArenaObjects(NameCrcFn crc, const samplestatue::Skele
     for (const char* name : kPointNames) {
         GameObjRecord point =
             RelayObject(crc, name, WebRushScripted::kMsgWebRushLand, kHunterName, HunterData::kMsgWebRushHit, {}, {});
+        // Only the point the hunter offers is active: a point the hero could
+        // rush to out of turn would spend its relay on the wrong hit.
+        point.flags = kInactive;
         point.matrix[kMatrixX] = kHunterStart[0];
         point.matrix[kMatrixY] = kHunterStart[1];
         point.matrix[kMatrixZ] = kHunterStart[2];
@@ -386,6 +445,19 @@ GameObjRecord Starter(NameCrcFn crc)
 {
     return RelayObject(crc, kStarterName, SampleRelay::kCueStart, kControlName, HunterControlData::kMsgSectionReady, {},
                        {});
+}
+
+// The boss bar's relays, set off by the hunter's action lists.
+std::vector<GameObjRecord> BarRelays(NameCrcFn crc)
+{
+    using Bar = HUDHealthBarDestroyer;
+    const auto value = [](float v) { return std::vector<uint32_t>{std::bit_cast<uint32_t>(v)}; };
+    const char* bar = hud::kBossBarName;
+    constexpr float kBeaten = 0.0f;
+    return {
+        RelayObject(crc, kBarShowName, SampleRelay::kCueAction, bar, Bar::kMsgAppear, {}, {}),
+        RelayObject(crc, kBarHitName, SampleRelay::kCueAction, bar, Bar::kMsgHealthValue, value(kBarAfterFirstHit), {}),
+        RelayObject(crc, kBarBeatenName, SampleRelay::kCueAction, bar, Bar::kMsgHealthValue, value(kBeaten), {})};
 }
 
 GameObjRecord HealthManager(NameCrcFn crc)
@@ -434,7 +506,7 @@ Bytes BossArenaHunterPackage(NameCrcFn crc, ColourContextFn colour)
     const uint32_t firstClip = CLIP_COUNT;
     course.clips = ArenaClips();
     course.cues = ArenaCues(crc, firstClip);
-    course.suits = {{crc(kHunterModel), kHunterColour, kHunterTrim}};
+    course.suits = {{crc(kHunterModel), kHunterColour, kHunterTrim, SHAPE_BOX, kHunterSize}};
     course.trees = {LayerTree(crc, kHunterTreeName, {HunterData::kAnimLayer})};
     course.binaryData = {StreetData()};
     course.heightMaps = {StreetHeights(crc)};
@@ -445,6 +517,11 @@ Bytes BossArenaHunterPackage(NameCrcFn crc, ColourContextFn colour)
     for (const GameObjRecord& object : ArenaObjects(crc, skeleton))
         course.objectsBeforeHero.push_back(object);
     course.objectsAfterHero.push_back(Starter(crc));
+    // The boss bar of the hero's game HUD, over the fight.
+    course.hud = true;
+    course.gameHud = true;
+    for (const GameObjRecord& relay : BarRelays(crc))
+        course.objectsAfterHero.push_back(relay);
     for (const GameObjRecord& manager : WebRushManagers(crc))
         course.objectsAfterHero.push_back(manager);
     AddHeroCourse6Rush(crc, course);
@@ -454,6 +531,7 @@ Bytes BossArenaHunterPackage(NameCrcFn crc, ColourContextFn colour)
         cameras::kWebRushClass};
     course.playerContext = course4::kOutdoorContext;
     course.cameraRestPitch = kCameraRestPitch;
+    course.cameraLandingPitch = kCameraLandingPitch;
     return HeroCoursePackage(crc, colour, course);
 }
 

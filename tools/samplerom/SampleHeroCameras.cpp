@@ -64,7 +64,6 @@ constexpr float kAlternateDistance = 5.0f;
 constexpr float kAlternateHeight = 1.5f;
 constexpr float kDefaultRate = 2.0f;
 constexpr float kAfterRunHold = 0.5f;
-constexpr float kLandingPitch = -20.0f;
 constexpr float kAlternateRate = 3.0f;
 constexpr float kLandingDistance = 3.0f;
 constexpr float kLandingHeight = 0.5f;
@@ -142,14 +141,14 @@ GameObjRecord HeroCamera(NameCrcFn crc, uint32_t name, const char* display, cons
     return camera;
 }
 
-GameObjRecord GroundCamera(NameCrcFn crc, float restPitch)
+GameObjRecord GroundCamera(NameCrcFn crc, float restPitch, float landingPitch)
 {
     ArgsByOffset args = OrbitArgs(restPitch);
     args.F32(CameraGround::kArgAlternateDistance, kAlternateDistance)
         .F32(CameraGround::kArgAlternateHeight, kAlternateHeight)
         .F32(CameraGround::kArgDefaultRate, kDefaultRate)
         .F32(CameraGround::kArgAfterRunHold, kAfterRunHold)
-        .F32(CameraGround::kArgLandingPitch, kLandingPitch)
+        .F32(CameraGround::kArgLandingPitch, landingPitch)
         .F32(CameraGround::kArgAlternateRate, kAlternateRate)
         .F32(CameraGround::kArgLandingDistance, kLandingDistance)
         .F32(CameraGround::kArgLandingHeight, kLandingHeight);
@@ -217,13 +216,13 @@ GameObjRecord TransitionCamera(NameCrcFn crc)
 
 } // namespace
 
-std::vector<GameObjRecord> CameraRig(NameCrcFn crc, float restPitch)
+std::vector<GameObjRecord> CameraRig(NameCrcFn crc, float restPitch, float landingPitch)
 {
     return {Lens(),
             Holder(crc),
             Manager(crc),
             TransitionCamera(crc),
-            GroundCamera(crc, restPitch),
+            GroundCamera(crc, restPitch, landingPitch),
             HeroCamera(crc, kJumpName, "HeroJumpCamera", kJumpClass, OrbitArgs(restPitch)),
             FallCamera(crc, restPitch),
             HeroCamera(crc, kGuidedJumpName, "HeroGuidedJumpCamera", kJumpClass, OrbitArgs(restPitch)),

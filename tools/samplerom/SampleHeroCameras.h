@@ -17,8 +17,9 @@ using NameCrcFn = uint32_t (*)(const char*);
 
 // The rig's objects, placed before the hero so the manager is there when
 // his first camera registers; his cameras rest at the pitch given (degrees
-// down).
-std::vector<romwriter::GameObjRecord> CameraRig(NameCrcFn crc, float restPitch = cameras::kRestPitch);
+// down) and the ground camera ends a landing at its landing pitch.
+std::vector<romwriter::GameObjRecord> CameraRig(NameCrcFn crc, float restPitch = cameras::kRestPitch,
+                                                float landingPitch = cameras::kLandingPitch);
 // The hero's traversal cameras (ledge run, web swing, crawl, web rush),
 // for a level he crawls, swings, runs ledges and web-rushes in; placed
 // with the rig.

@@ -548,7 +548,7 @@ GameObjRecord SampleObject(NameCrcFn crc, const HeroCourse& course, const char* 
 ChunkWriter Objects(NameCrcFn crc, const HeroCourse& course)
 {
     std::vector<ChunkWriter> objects;
-    for (const GameObjRecord& object : CameraRig(crc, course.cameraRestPitch))
+    for (const GameObjRecord& object : CameraRig(crc, course.cameraRestPitch, course.cameraLandingPitch))
         objects.push_back(GameObjChunk(object));
     for (const Piece& piece : course.pieces)
         objects.push_back(GameObjChunk(PieceObject(crc, piece)));

@@ -154,6 +154,9 @@ struct HeroCourse {
     uint32_t playerContext = kKeepPlayerContext;
     // The rest pitch of his cameras (degrees down).
     float cameraRestPitch = cameras::kRestPitch;
+    // The pitch his ground camera ends a landing at (degrees, negative
+    // looking down).
+    float cameraLandingPitch = cameras::kLandingPitch;
     // Whether bringing him in play counts as the level's respawn (enemies
     // see him only after one).
     bool respawnOnSpawn = false;

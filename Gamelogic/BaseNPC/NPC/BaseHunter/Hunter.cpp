@@ -46,10 +46,6 @@ using StagedEvents = GLArgBlockArray<StagedEventArgs>;
 using Records = GLArgBlockArray<BaseArgs>;
 
 constexpr uint16_t kModuleAllocTag = 1;
-constexpr size_t kNoBlock = 0;
-// The state block of each state (0: the enabled state has none).
-constexpr size_t kStateBlocks[Hunter::STATE_COUNT] = {kNoBlock, 148, 136, 144, 152, 140, 160, 156,
-                                                      164,      172, 168, 192, 176, 180, 184, 188};
 
 constexpr float kDegree = 0.017453292f;
 constexpr float kfNoAltitudeLimit = 3.4028235e38f;
@@ -1024,9 +1020,9 @@ void Hunter::FireStateActions(uint32_t state, size_t which) const
 {
     BU_ASSERT(state < STATE_COUNT, "hunter state past the table");
     const BaseArgs* args = GetArgs();
-    if (args == nullptr || kStateBlocks[state] == kNoBlock)
+    if (args == nullptr || kArgStateBlocks[state] == kNoStateBlock)
         return;
-    const BaseArgs* block = TriggerHelper::SubRecord(args, kStateBlocks[state], 0);
+    const BaseArgs* block = TriggerHelper::SubRecord(args, kArgStateBlocks[state], 0);
     if (block != nullptr)
         TriggerHelper::Fire(args, block, which);
 }

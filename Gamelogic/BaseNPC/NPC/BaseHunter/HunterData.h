@@ -59,7 +59,11 @@ struct HunterData {
     static constexpr size_t kArgWebRushHitActions = 240;
     static constexpr size_t kArgHoverAnim = 244;
     // State blocks: a block array whose first element holds the enter and
-    // exit actions.
+    // exit actions; each state's block field (0: the enabled state has
+    // none).
+    static constexpr size_t kNoStateBlock = 0;
+    static constexpr size_t kArgStateBlocks[STATE_COUNT] = {kNoStateBlock, 148, 136, 144, 152, 140, 160, 156,
+                                                            164,           172, 168, 192, 176, 180, 184, 188};
     static constexpr size_t kStateBlockEnter = 12;
     static constexpr size_t kStateBlockExit = 16;
 
@@ -84,6 +88,10 @@ struct HunterData {
     static constexpr uint32_t kBlockMissileModule = 0x03175E69;
     static constexpr uint32_t kBlockWebShotTarget = 0x0DD3844A;
     static constexpr uint32_t kBlockProjectileModule = 0x36DD0A37;
+
+    // The collision primitive that meets the street while the hunter
+    // crashes.
+    static constexpr uint32_t kCrashShieldColPrim = 0xABD6C2C2;
 
     // The layer every animation of the hunter plays in.
     static constexpr uint32_t kAnimLayer = 0xAB98C999;

@@ -76,7 +76,6 @@ constexpr unsigned int kCrashShieldObjectFlags = 2;
 constexpr unsigned int kCrashShieldEnvFlags = 1;
 constexpr unsigned int kCrashContext = 0;
 constexpr unsigned int kFlightContext = 1;
-constexpr uint32_t kCrashShieldColPrim = 0xABD6C2C2;
 constexpr uint8_t kCrashStepLaunch = 0;
 constexpr uint8_t kCrashStepFalling = 1;
 

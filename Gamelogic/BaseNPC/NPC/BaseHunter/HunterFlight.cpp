@@ -148,7 +148,6 @@ constexpr unsigned int kRedirectorContext = 1;
 constexpr uint32_t kRedirectorParamTag = 0x4E3F0017;
 constexpr uint32_t kRedirectorActive = 2;
 constexpr unsigned int kMainColPrimObjectFlags = 256;
-constexpr uint32_t kShieldColPrim = 0xABD6C2C2;
 constexpr uint32_t kBodyColPrim = 0x9774D8E4;
 constexpr unsigned int kBodyColPrimObjectFlags = 0x600000;
 constexpr unsigned int kOwnObjectFlags = 17154;
@@ -1279,7 +1278,7 @@ void Hunter::InitializePhysic()
         ClearCollisionFlags(kSelf, main);
         gpAPIPhysic->ColPrimCollisionFlagsObjAdd(kSelf, nullptr, main, kMainColPrimObjectFlags);
     }
-    const unsigned int shield = gpAPIPhysic->ColPrimFindIndexFromCRC(kSelf, nullptr, kShieldColPrim);
+    const unsigned int shield = gpAPIPhysic->ColPrimFindIndexFromCRC(kSelf, nullptr, kCrashShieldColPrim);
     if (shield < count)
         ClearCollisionFlags(kSelf, shield);
 }
