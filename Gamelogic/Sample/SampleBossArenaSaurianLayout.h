@@ -167,26 +167,6 @@ inline constexpr float kBarAfterPin = 2.0f / 3.0f;
 inline constexpr float kBarAtPhase3 = 1.0f / 3.0f;
 inline constexpr uint32_t kP3Cutscene = 44;
 
-// The arena's camera: it frames the hero from the arena's centre with the
-// keys of its key data, a level camera registered as the third phase's
-// checkpoint is reached, in the lowest slot of the level layer, so that it
-// is on screen whenever the hero's own cameras and the fight's scripted
-// ones leave the view empty (as the saurian takes hold of him). Its keys: where each sits along the
-// hero's distance from the centre, and that camera's distance back from
-// him, height above him and pitch (degrees down).
-inline constexpr const char* kArenaCameraName = "SaurianArenaCamera";
-inline constexpr const char* kArenaCameraKeysName = "SaurianArenaCameraKeys";
-inline constexpr const char* kArenaCameraRegisterName = "SaurianArenaCameraRegister";
-inline constexpr uint32_t kArenaCameraPriority = 0;
-struct ArenaCameraKey {
-    float distance;
-    float back;
-    float height;
-    float pitch;
-};
-inline constexpr ArenaCameraKey kArenaCameraKeys[] = {
-    {0.0f, 5.0f, 3.0f, 25.0f}, {8.0f, 4.5f, 2.5f, 20.0f}, {16.0f, 3.5f, 2.0f, 15.0f}};
-
 // The level's managers.
 inline constexpr const char* kPathfindingManagerName = "SaurianPathfindingManager";
 inline constexpr const char* kPackageControllerName = "SaurianPackageController";

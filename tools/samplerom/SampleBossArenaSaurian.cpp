@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <bit>
-#include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <iterator>
 #include <utility>
 #include <vector>
@@ -13,9 +11,6 @@
 #include "Gamelogic/BaseNPC/Misc/HUDHealthBarDestroyer.h"
 #include "Gamelogic/BaseVantor/Manager/WebRushGhostManager.h"
 #include "Gamelogic/BaseVantor/Object/WebRushScripted.h"
-#include "Gamelogic/BossesEnemy/Saurian/CameraSaurian.h"
-#include "Gamelogic/Common/Camera/CameraMsg.h"
-#include "Gamelogic/Common/Camera/RegisterCamData.h"
 #include "Gamelogic/Common/Checkpoint/Checkpoint.h"
 #include "Gamelogic/Common/Cutscene/CutscenePlayer.h"
 #include "Gamelogic/Sample/SampleBossArenaSaurianLayout.h"
@@ -271,7 +266,7 @@ void ActionList(NameCrcFn crc, ArgsRecordWriter& record, uint32_t field, const s
 }
 
 // The third phase's checkpoint: no restart or respawn list, reaching it
-// lowers the boss bar and brings in the arena camera; the saurian's checkpoint id, no section, the spawn
+// lowers the boss bar; the saurian's checkpoint id, no section, the spawn
 // state the hero takes there.
 GameObjRecord CheckpointObject(NameCrcFn crc)
 {
@@ -286,8 +281,7 @@ GameObjRecord CheckpointObject(NameCrcFn crc)
         record.U32(at == Checkpoint::kArgId ? kPhase3CheckpointId
                                             : (at == Checkpoint::kArgRespawnValue ? kSpawnState : kUnused));
     }
-    ActionList(crc, record, Checkpoint::kArgReachedList, {kBarPhase3Name, kArenaCameraRegisterName},
-               crc(kRelayCueAction));
+    ActionList(crc, record, Checkpoint::kArgReachedList, {kBarPhase3Name}, crc(kRelayCueAction));
     object.logic->paramBlock = ParamBlockChunk(object.nameCrc, record.Build());
     return object;
 }
@@ -352,70 +346,6 @@ std::vector<GameObjRecord> PinRushObjects(NameCrcFn crc)
                         WebRushGhostManager::kMsgUnregisterDynamic, {crc(kPinRushName)}, {kFirstWord}),
             RelayObject(crc, kFocusRegisterName, SampleRelay::kCueAction, kRushManagerName,
                         WebRushGhostManager::kMsgRegisterDynamic, {crc(kFocusObjectName)}, {kFirstWord})};
-}
-
-// The arena camera's key data: its keys in order along the hero's distance
-// from the centre, each a camera behind him (away from the centre), above
-// him, looking back toward the centre and down; the lines that chain them
-// along the distance; no triangles.
-Bytes ArenaCameraKeys()
-{
-    constexpr float kDegrees = 3.14159265f / 180.0f;
-    constexpr uint32_t kTriangles = 0;
-    const auto keys = uint32_t(std::size(kArenaCameraKeys));
-    std::vector<uint32_t> words = {keys};
-    for (const ArenaCameraKey& key : kArenaCameraKeys) {
-        const float c = std::cos(key.pitch * kDegrees), s = std::sin(key.pitch * kDegrees);
-        // u, v; offset (right, up, out); side, up and front rows.
-        for (const float value :
-             {key.distance, 0.0f, 0.0f, key.height, key.back, -1.0f, 0.0f, 0.0f, 0.0f, c, -s, 0.0f, -s, -c})
-            words.push_back(Bits(value));
-    }
-    words.push_back(keys - 1);
-    words.push_back(Bits(1.0f));
-    words.push_back(Bits(0.0f));
-    for (uint32_t i = 0; i + 1 < keys; ++i) {
-        words.push_back(i);
-        words.push_back(i + 1);
-        words.push_back(Bits(kArenaCameraKeys[i + 1].distance - kArenaCameraKeys[i].distance));
-    }
-    words.push_back(kTriangles);
-    Bytes bytes(words.size() * sizeof(uint32_t));
-    std::memcpy(bytes.data(), words.data(), bytes.size());
-    return bytes;
-}
-
-// The arena camera: framed from the arena's centre by its keys, blending in
-// as the hero's cameras do, with no hand-over to the stick.
-GameObjRecord ArenaCamera(NameCrcFn crc)
-{
-    using C = CameraSaurian;
-    constexpr uint32_t kEnd = C::kArgHandOverTime + sizeof(uint32_t);
-    constexpr float kBlendTime = 0.5f, kEaseIn = 1.0f / 3.0f, kEaseOut = 2.0f / 3.0f, kNotImposed = -1.0f;
-    constexpr float kCertain = 1.0f, kNoHandOver = 0.0f;
-    const Bytes record = Record(crc("CameraSaurianArgs"), kEnd,
-                                {{C::kArgBlendTime, Bits(kBlendTime)},
-                                 {C::kArgCurveControl1, Bits(kEaseIn)},
-                                 {C::kArgCurveControl2, Bits(kEaseOut)},
-                                 {C::kArgRegisterProbability, Bits(kCertain)},
-                                 {C::kArgImposedBlendTime, Bits(kNotImposed)},
-                                 {C::kArgPivotObject, crc(kArenaCentreName)},
-                                 {C::kArgKeyData, crc(kArenaCameraKeysName)},
-                                 {C::kArgStickThreshold, Bits(kNoHandOver)},
-                                 {C::kArgDelegate, kNoName},
-                                 {C::kArgHandOverTime, Bits(kNoHandOver)}});
-    return WithArgs(LogicObject(crc, kArenaCameraName, "CameraSaurian"), record);
-}
-
-// The relay that registers the arena camera in its slot as the third
-// phase's checkpoint is reached.
-GameObjRecord ArenaCameraRegister(NameCrcFn crc)
-{
-    constexpr uint32_t kCameraWord = 2;
-    return RelayObject(
-        crc, kArenaCameraRegisterName, SampleRelay::kCueAction, cameras::kManagerName, CameraMsg::kRegister,
-        {kArenaCameraPriority, Enums::CAMERA_LAYER_LEVEL, crc(kArenaCameraName), CAMERA_TRANSITION_NEGOTIATE},
-        {kCameraWord});
 }
 
 } // namespace
@@ -599,14 +529,9 @@ Bytes BossArenaSaurianPackage(NameCrcFn crc, ColourContextFn colour)
     course.gameHud = true;
     for (const GameObjRecord& relay : BarRelays(crc))
         course.objectsAfterHero.push_back(relay);
-    // The arena's camera, for the moments the saurian holds him.
     for (const GameObjRecord& manager : WebRushManagers(crc))
         course.objectsAfterHero.push_back(manager);
     AddHeroCourse6Rush(crc, course);
-    // The arena's camera, for the moments the saurian holds him.
-    course.objectsAfterHero.push_back(ArenaCamera(crc));
-    course.objectsAfterHero.push_back(ArenaCameraRegister(crc));
-    course.binaryData.push_back({crc(kArenaCameraKeysName), ArenaCameraKeys()});
     course.playerContext = course4::kOutdoorContext;
     const machinery::Area fallZone = {kPitMinX, kPitMaxX, kStagedFallZoneMinZ, kStagedFallZoneMaxZ,
                                       kStagedFallZoneHeight};
@@ -620,7 +545,7 @@ Bytes BossArenaSaurianPackage(NameCrcFn crc, ColourContextFn colour)
                                                 ParamBlockChunk(crc("SaurianPhase3"), Phase3Block(crc))});
     for (const char* logicClass :
          {"Saurian", "Checkpoint", "WebRushScripted", course6::kRushManagerClass, course6::kContextualManagerClass,
-          course6::kZoneTriggerClass, machinery::kRelayClass, cameras::kWebRushClass, "CameraSaurian"})
+          course6::kZoneTriggerClass, machinery::kRelayClass, cameras::kWebRushClass})
         course.logicClasses.push_back(logicClass);
     return BossPitPackage(crc, colour, course, boss);
 }
