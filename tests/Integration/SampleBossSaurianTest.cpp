@@ -347,6 +347,12 @@ TEST_F(SampleBossSaurianTest, TheHeroTakesTheSaurianThroughItsThreePhasesToItsDe
     EXPECT_TRUE(std::any_of(mSnapshots.begin(), mSnapshots.end(), [](const Snapshot& s) {
         return std::string(s.module) == "evade.close" && s.heroModule == Vantor::VNMODULE_BOSSFIGHT;
     })) << mTrace;
+    // While it holds him the fight's camera is on screen.
+    for (const Snapshot& snapshot : mSnapshots) {
+        if (snapshot.heroModule == Vantor::VNMODULE_BOSSFIGHT && std::string(snapshot.module).rfind("evade.", 0) == 0) {
+            EXPECT_NE(snapshot.camera, "none") << "frame " << snapshot.frame;
+        }
+    }
     EXPECT_EQ(muiDodgeSequences, SaurianEvadePhase3::kCompletedDodgesToEnd);
     EXPECT_TRUE(mbClosing) << mTrace;
     const Snapshot& last = mSnapshots.back();

@@ -35,9 +35,10 @@ void SaurianFightCamera::Step(GameObjHandle camera, bool post)
         gpAPILogic->SendMessage(camera, nullptr, CameraWebRush::kMsgStepAnimated, nullptr);
 }
 
+// Without a camera the request would name any camera and clear every slot.
 void SaurianFightCamera::Drop(GameObjHandle camera)
 {
-    if (gpAPILogic == nullptr)
+    if (gpAPILogic == nullptr || camera == kNoGameObjHandle)
         return;
     const RegisterCamData drop{kDropPriority, kDropLayer, camera, kTransition};
     gpAPILogic->PostMessage(PlayerData::smPlayerInfo.mhCameraManager, nullptr, CameraMsg::kUnregister, &drop,

@@ -20,5 +20,6 @@ public:
     // The camera follows the animated step; sent, or posted for the
     // current phase.
     static void Step(GameObjHandle camera, bool post);
+    // Takes the camera out of every slot it holds; nothing without one.
     static void Drop(GameObjHandle camera);
 };

@@ -346,9 +346,13 @@ bool CameraManager::IsSlotInRange(uint32_t priority, uint32_t layer)
     return priority < Enums::CAMERA_PRIORITY_COUNT && layer < Enums::CAMERA_LAYER_COUNT;
 }
 
+// A camera just placed in a slot also wins over going idle that is still
+// pending (a switch that found no camera earlier in the frame): otherwise it
+// would wait in its slot with the manager asleep, and registering it again
+// changes nothing while it holds the slot.
 void CameraManager::RequestActive()
 {
-    if (GetNextState(0) == GetCurrentState(0))
+    if (GetNextState(0) == GetCurrentState(0) || GetNextState(0) == kNoState)
         SetNextState(kStateActive, 0);
 }
 

@@ -260,6 +260,31 @@ TEST_F(CameraManagerTest, UnregisterAllLeavesTheManagerIdleWithTheLastCameraKept
     EXPECT_EQ(active, 0);
 }
 
+// A camera registered after a switch that found no camera, before the
+// manager has gone idle, is not lost: it comes on screen in the next frame,
+// and registering it again (it already holds its slot) keeps it there.
+TEST_F(CameraManagerTest, ARegistrationAfterTheSwitchToNoCameraWinsOverGoingIdle)
+{
+    GOGameObj* a = Camera("A", {0, 0, 0});
+    GOGameObj* b = Camera("B", {10, 0, 0});
+    Register(a, 2, 0);
+    RunFrame(mManager);
+    ASSERT_EQ(Active(), a->GetHandle());
+    Unregister(Enums::CAMERA_PRIORITY_ANY, Enums::CAMERA_LAYER_ANY, a->GetHandle());
+    RunFrame(mManager);
+    ASSERT_EQ(Active(), kNoGameObjHandle);
+
+    Register(b, 7, 0, CAMERA_TRANSITION_NEGOTIATE);
+    RunFrame(mManager);
+    EXPECT_EQ(Active(), b->GetHandle());
+    Register(b, 7, 0, CAMERA_TRANSITION_NEGOTIATE);
+    RunFrame(mManager);
+    uint8_t active = 0;
+    SendToManager(CameraMsg::kIsActive, &active);
+    EXPECT_EQ(active, 1);
+    EXPECT_EQ(Active(), b->GetHandle());
+}
+
 // Dropping every camera during a blend ends the blend properly: the
 // incoming camera leaves its transition and the source is deactivated.
 TEST_F(CameraManagerTest, NoCameraDuringABlendEndsItProperly)
