@@ -507,8 +507,8 @@ private:
     void FollowRootMotion(const BXVector3& scale) const;
     void PlayAndMove(ResourceHandle cue, uint32_t flags, float blend, const BXVector3& pos, const BXMatrix3& ori);
     void RequestModule(VantorModule& module);
-    // Asks for the ground move only: its own land transition (moving or
-    // idle by the stick) moves the sixth course's trace, and is left to do.
+    // Hands the hero to the ground move's landing (moving or idle by the
+    // stick).
     void TriggerLandTransition();
     bool IsCeiling() const;
     // Seconds of a cue's first animation; 0 without one.
