@@ -451,6 +451,11 @@ public:
     // The root-motion scale that stretches a cue's final move-bone
     // coordinate to distance; 1 for a cue that does not move on that axis.
     static float RootMotionScale(float distance, float finalCoordinate);
+    // The crawl's front on a wall of normal n for a stick direction taken
+    // on the ground plane: the direction made perpendicular to n; a stick
+    // straight into the wall (or straight out of it) has no such part and
+    // means up the wall (or down it).
+    static BXVector3 WallFrontFromStick(const BXVector3& stick, const BXVector3& n);
     bool IsNotCrawlable() const { return mbNotCrawlable; }
     GameObjHandle GetCrawlCamera() const { return mhCrawlCamera; }
     // Sphere moves of the last physics step.

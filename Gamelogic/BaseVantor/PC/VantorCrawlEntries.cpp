@@ -256,9 +256,7 @@ bool VantorCrawl::CheckWallMove(float)
             float stick = 0.0f;
             BXVector3 front = GetInputDirectionRelativeToCam(&stick, nullptr, nullptr, 0.0f, 0.0f);
             if (!hero->GetWallIdle().IsPushAway() || front.y < 0.0f) {
-                front = front - n * (front * n);
-                front.TryNormalize();
-                mSurfaceFront = front;
+                mSurfaceFront = WallFrontFromStick(front, n);
             } else {
                 // Down the slope of the wall.
                 mSurfaceFront = BXVector3(n.z, 0.0f, -n.x) ^ n;
@@ -275,6 +273,16 @@ bool VantorCrawl::CheckWallMove(float)
         return false;
     SetNextState(wanted, kExecutingSlot);
     return true;
+}
+
+BXVector3 VantorCrawl::WallFrontFromStick(const BXVector3& stick, const BXVector3& n)
+{
+    BXVector3 front = stick - n * (stick * n);
+    if (front.TryNormalize() > 0.0f)
+        return front;
+    // Up the slope of the wall, or down it.
+    const BXVector3 up = BXVector3(-n.z, 0.0f, n.x) ^ n;
+    return stick * n < 0.0f ? up : -up;
 }
 
 void VantorCrawl::SetForceCrawl(bool switchNow, ResourceHandle cue)

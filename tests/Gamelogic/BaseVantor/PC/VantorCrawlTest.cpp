@@ -867,6 +867,26 @@ TEST_F(VantorCrawlTest, LandingFromTheWallIdlePicksItsCue)
     }
 }
 
+// Starting to crawl from the wall idle: the stick's direction on the
+// ground plane becomes the crawl's front on the wall; pushed straight at
+// the wall (a view facing it) he climbs up it, pulled straight away he
+// climbs down, rather than starting with no front at all.
+TEST_F(VantorCrawlTest, WallFrontFromTheStickOnAWallFacingTheView)
+{
+    struct Case {
+        BXVector3 stick;
+        const char* front;
+    };
+    const BXVector3 n(0, 0, 1);
+    const Case cases[] = {{BXVector3(0, 0, -1), "(0.000 1.000 0.000)"},
+                          {BXVector3(0, 0, 1), "(0.000 -1.000 0.000)"},
+                          {BXVector3(1, 0, 0), "(1.000 0.000 0.000)"},
+                          {BXVector3(0.6f, 0, -0.8f), "(1.000 0.000 0.000)"},
+                          {BXVector3(0, 0.6f, -0.8f), "(0.000 1.000 0.000)"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(Vec(VantorCrawl::WallFrontFromStick(c.stick, n)), c.front) << Vec(c.stick);
+}
+
 // Procedural updates are swallowed until an idle cue has finished its
 // start transition in WallIdle; not while a spline turn runs.
 TEST_F(VantorCrawlTest, ProceduralUpdatesWaitForTheIdleCue)
