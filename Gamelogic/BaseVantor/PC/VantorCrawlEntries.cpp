@@ -61,6 +61,10 @@ constexpr float kfWallIdleRayLength = 0.75f;
 
 // From the wall idle into WallMove: a re-snap of 4.
 constexpr float kfFromWallIdleRayLength = 4.0f;
+// A stick direction whose part along the wall is shorter than this (within
+// about six degrees of the wall's normal) points straight at the wall or
+// away from it.
+constexpr float kfStickAlongWallMin = 0.1f;
 constexpr uint32_t kuiFromWallIdleSurface = 4;
 
 // SetForceCrawl: upright above this up Y; a snap ray of 2.
@@ -278,7 +282,7 @@ bool VantorCrawl::CheckWallMove(float)
 BXVector3 VantorCrawl::WallFrontFromStick(const BXVector3& stick, const BXVector3& n)
 {
     BXVector3 front = stick - n * (stick * n);
-    if (front.TryNormalize() > 0.0f)
+    if (front.TryNormalize() > kfStickAlongWallMin)
         return front;
     // Up the slope of the wall, or down it.
     const BXVector3 up = BXVector3(-n.z, 0.0f, n.x) ^ n;

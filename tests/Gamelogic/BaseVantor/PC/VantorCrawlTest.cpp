@@ -869,8 +869,9 @@ TEST_F(VantorCrawlTest, LandingFromTheWallIdlePicksItsCue)
 
 // Starting to crawl from the wall idle: the stick's direction on the
 // ground plane becomes the crawl's front on the wall; pushed straight at
-// the wall (a view facing it) he climbs up it, pulled straight away he
-// climbs down, rather than starting with no front at all.
+// the wall he climbs up it, pulled straight away he climbs down, rather
+// than starting with no front at all or sideways on a stick a hair off the
+// wall's normal.
 TEST_F(VantorCrawlTest, WallFrontFromTheStickOnAWallFacingTheView)
 {
     struct Case {
@@ -880,6 +881,8 @@ TEST_F(VantorCrawlTest, WallFrontFromTheStickOnAWallFacingTheView)
     const BXVector3 n(0, 0, 1);
     const Case cases[] = {{BXVector3(0, 0, -1), "(0.000 1.000 0.000)"},
                           {BXVector3(0, 0, 1), "(0.000 -1.000 0.000)"},
+                          {BXVector3(0.001f, 0, -1), "(0.000 1.000 0.000)"},
+                          {BXVector3(-0.05f, 0, 1), "(0.000 -1.000 0.000)"},
                           {BXVector3(1, 0, 0), "(1.000 0.000 0.000)"},
                           {BXVector3(0.6f, 0, -0.8f), "(1.000 0.000 0.000)"},
                           {BXVector3(0, 0.6f, -0.8f), "(0.000 1.000 0.000)"}};
