@@ -122,9 +122,9 @@ std::vector<HeroCue> CourseCues(uint32_t firstClip)
     // (facing up or down the wall) and the crawl into a vent mouth from
     // above, the right, below and the left.
     for (const VantorCrawl::VNAnimHandles_e cue :
-         {VantorCrawl::ANIM_SPLINE_TO_WALLIDLE, VantorCrawl::ANIM_FROM_WALLIDLE_UP, VantorCrawl::ANIM_FROM_WALLIDLE_DOWN,
-          VantorCrawl::ANIM_VENT_ABOVE, VantorCrawl::ANIM_VENT_RIGHT, VantorCrawl::ANIM_VENT_BELOW,
-          VantorCrawl::ANIM_VENT_LEFT})
+         {VantorCrawl::ANIM_SPLINE_TO_WALLIDLE, VantorCrawl::ANIM_FROM_WALLIDLE_UP,
+          VantorCrawl::ANIM_FROM_WALLIDLE_DOWN, VantorCrawl::ANIM_VENT_ABOVE, VantorCrawl::ANIM_VENT_RIGHT,
+          VantorCrawl::ANIM_VENT_BELOW, VantorCrawl::ANIM_VENT_LEFT})
         cues.push_back({VantorCrawl::kauiCueNames[cue], CLIP_CLIMB_ROOF});
     for (HeroCue& cue : cues)
         cue.clip += firstClip;

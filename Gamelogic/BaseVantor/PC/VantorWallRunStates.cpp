@@ -82,8 +82,7 @@ void VantorWallRun::EnterSwingToWallRun(uint32_t previous)
     const BXMatrix3 ori = HeroOri();
     const BXVector3 front = ori.GetAt();
     const ResourceHandle cue = mahAnims[front.y > 0.0f ? AnimSwingInUp : AnimSwingInLevel];
-    const BXVector3 wanted =
-        previous != STATE_WALLTOPOUT ? StartRunDirection(front, mvWallNormal) : BXVector3::sUnitY;
+    const BXVector3 wanted = previous != STATE_WALLTOPOUT ? StartRunDirection(front, mvWallNormal) : BXVector3::sUnitY;
     BXMatrix3 start;
     start.FromUpAndWantedAt(mvWallNormal, wanted);
     InitAnimTree(&mvWallPoint, &start);

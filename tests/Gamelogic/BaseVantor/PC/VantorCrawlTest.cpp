@@ -879,13 +879,11 @@ TEST_F(VantorCrawlTest, WallFrontFromTheStickOnAWallFacingTheView)
         const char* front;
     };
     const BXVector3 n(0, 0, 1);
-    const Case cases[] = {{BXVector3(0, 0, -1), "(0.000 1.000 0.000)"},
-                          {BXVector3(0, 0, 1), "(0.000 -1.000 0.000)"},
-                          {BXVector3(0.001f, 0, -1), "(0.000 1.000 0.000)"},
-                          {BXVector3(-0.05f, 0, 1), "(0.000 -1.000 0.000)"},
-                          {BXVector3(1, 0, 0), "(1.000 0.000 0.000)"},
-                          {BXVector3(0.6f, 0, -0.8f), "(1.000 0.000 0.000)"},
-                          {BXVector3(0, 0.6f, -0.8f), "(0.000 1.000 0.000)"}};
+    const Case cases[] = {
+        {BXVector3(0, 0, -1), "(0.000 1.000 0.000)"},      {BXVector3(0, 0, 1), "(0.000 -1.000 0.000)"},
+        {BXVector3(0.001f, 0, -1), "(0.000 1.000 0.000)"}, {BXVector3(-0.05f, 0, 1), "(0.000 -1.000 0.000)"},
+        {BXVector3(1, 0, 0), "(1.000 0.000 0.000)"},       {BXVector3(0.6f, 0, -0.8f), "(1.000 0.000 0.000)"},
+        {BXVector3(0, 0.6f, -0.8f), "(0.000 1.000 0.000)"}};
     for (const Case& c : cases)
         EXPECT_EQ(Vec(VantorCrawl::WallFrontFromStick(c.stick, n)), c.front) << Vec(c.stick);
 }
