@@ -629,6 +629,61 @@ TEST_F(SampleHeroCourse6RushBackTest, TheRushBackLeapsHimOntoTheLampPostBehindHi
     EXPECT_NEAR(perch->at.z, top.z, kStanding) << mTrace;
 }
 
+// The same course on from the wall idle beside the vent's far mouth: the
+// stick starts him crawling on the wall, the mouth beside him takes him
+// (the crawl's vent entry) and he crawls back into the duct.
+class SampleHeroCourse6VentTest : public SampleHeroCourse6Test {
+protected:
+    // The stick at frame 470; the vent entry some 15 frames later.
+    static constexpr unsigned kVentFrames = 520;
+    static constexpr int64_t kStickFrom = 470;
+
+    unsigned Frames() const override { return kVentFrames; }
+    std::string Script() const override { return "input/HeroCourse6Vent.txt"; }
+
+    void OnPhysicsStep() override
+    {
+        SampleHeroCourse6Test::OnPhysicsStep();
+        Vantor* hero = Hero();
+        const GOGameObj* object = Object(PlayerData::smPlayerInfo.mhHero);
+        if (hero == nullptr || object == nullptr || hero->GetCurrentMainModuleType() != Vantor::VNMODULE_CRAWL)
+            return;
+        const uint32_t state = hero->GetCrawl().GetCurrentState(0);
+        if (state == VantorCrawl::STATE_WALLTOVENT) {
+            mEnteredVent = true;
+            return;
+        }
+        if (mEnteredVent)
+            mInDuct.push_back(object->worldMatrix.GetRow(3));
+    }
+
+    bool mEnteredVent = false;
+    std::vector<BUVector3> mInDuct;
+};
+
+TEST_F(SampleHeroCourse6VentTest, FromTheWallIdleHeCrawlsBackIntoTheVent)
+{
+    ASSERT_TRUE(RunEngine());
+    // Clinging beside the mouth before the stick.
+    const CourseRow* cling = FirstIn(Vantor::VNMODULE_WALLIDLE);
+    ASSERT_NE(cling, nullptr) << mTrace;
+    EXPECT_LT(cling->frame, kStickFrom) << mTrace;
+    // The crawl's vent entry, then (from the step after the one that ends
+    // the entry at the mouth) on the duct's floor inside it, crawling away
+    // from the far mouth.
+    EXPECT_TRUE(mEnteredVent) << mTrace;
+    ASSERT_GT(mInDuct.size(), 2u) << mTrace;
+    mInDuct.erase(mInDuct.begin());
+    for (const BUVector3& at : mInDuct) {
+        EXPECT_NEAR(at.y, kFloorY, kStanding) << at.z;
+        EXPECT_LT(std::fabs(at.x - kVentX), kVentHalfWidth) << at.z;
+        EXPECT_GT(at.z, kVentMinZ) << at.z;
+        EXPECT_LT(at.z, kVentMaxZ + kVentFaceDepth) << at.z;
+    }
+    EXPECT_LT(mInDuct.back().z, kVentMaxZ) << mTrace;
+    EXPECT_LT(mInDuct.back().z, mInDuct.front().z) << mTrace;
+}
+
 } // namespace
 
 } // namespace SampleHeroCourse6Test_cpp

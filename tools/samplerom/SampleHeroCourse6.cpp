@@ -118,9 +118,13 @@ std::vector<HeroCue> CourseCues(uint32_t firstClip)
          {Ledge::ANIM_PERCH_TO_MOVE_A, Ledge::ANIM_PERCH_TO_MOVE_B, Ledge::ANIM_IDLE_TO_PERCH,
           Ledge::ANIM_SKID_FIRST_FOOT, Ledge::ANIM_SKID_SECOND_FOOT, Ledge::ANIM_PERCH_ENTRY})
         cues.push_back({Ledge::kauiAnimNames[step], CLIP_CLIMB_ROOF});
-    // The vent exit's climb onto the wall and the crawl into a vent mouth
-    // from above.
-    for (const VantorCrawl::VNAnimHandles_e cue : {VantorCrawl::ANIM_SPLINE_TO_WALLIDLE, VantorCrawl::ANIM_VENT_ABOVE})
+    // The vent exit's climb onto the wall, the crawl's start from clinging
+    // (facing up or down the wall) and the crawl into a vent mouth from
+    // above, the right, below and the left.
+    for (const VantorCrawl::VNAnimHandles_e cue :
+         {VantorCrawl::ANIM_SPLINE_TO_WALLIDLE, VantorCrawl::ANIM_FROM_WALLIDLE_UP,
+          VantorCrawl::ANIM_FROM_WALLIDLE_DOWN, VantorCrawl::ANIM_VENT_ABOVE, VantorCrawl::ANIM_VENT_RIGHT,
+          VantorCrawl::ANIM_VENT_BELOW, VantorCrawl::ANIM_VENT_LEFT})
         cues.push_back({VantorCrawl::kauiCueNames[cue], CLIP_CLIMB_ROOF});
     for (HeroCue& cue : cues)
         cue.clip += firstClip;

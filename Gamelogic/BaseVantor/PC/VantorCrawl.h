@@ -451,6 +451,11 @@ public:
     // The root-motion scale that stretches a cue's final move-bone
     // coordinate to distance; 1 for a cue that does not move on that axis.
     static float RootMotionScale(float distance, float finalCoordinate);
+    // The crawl's front on a wall of normal n for a stick direction taken
+    // on the ground plane: the direction made perpendicular to n; a stick
+    // straight into the wall (or straight out of it) has no such part and
+    // means up the wall (or down it).
+    static BXVector3 WallFrontFromStick(const BXVector3& stick, const BXVector3& n);
     bool IsNotCrawlable() const { return mbNotCrawlable; }
     GameObjHandle GetCrawlCamera() const { return mhCrawlCamera; }
     // Sphere moves of the last physics step.
@@ -507,8 +512,8 @@ private:
     void FollowRootMotion(const BXVector3& scale) const;
     void PlayAndMove(ResourceHandle cue, uint32_t flags, float blend, const BXVector3& pos, const BXMatrix3& ori);
     void RequestModule(VantorModule& module);
-    // Asks for the ground move only: its own land transition (moving or
-    // idle by the stick) moves the sixth course's trace, and is left to do.
+    // Hands the hero to the ground move's landing (moving or idle by the
+    // stick).
     void TriggerLandTransition();
     bool IsCeiling() const;
     // Seconds of a cue's first animation; 0 without one.

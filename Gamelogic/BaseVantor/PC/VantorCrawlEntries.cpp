@@ -61,6 +61,10 @@ constexpr float kfWallIdleRayLength = 0.75f;
 
 // From the wall idle into WallMove: a re-snap of 4.
 constexpr float kfFromWallIdleRayLength = 4.0f;
+// A stick direction whose part along the wall is shorter than this (within
+// about six degrees of the wall's normal) points straight at the wall or
+// away from it.
+constexpr float kfStickAlongWallMin = 0.1f;
 constexpr uint32_t kuiFromWallIdleSurface = 4;
 
 // SetForceCrawl: upright above this up Y; a snap ray of 2.
@@ -256,9 +260,7 @@ bool VantorCrawl::CheckWallMove(float)
             float stick = 0.0f;
             BXVector3 front = GetInputDirectionRelativeToCam(&stick, nullptr, nullptr, 0.0f, 0.0f);
             if (!hero->GetWallIdle().IsPushAway() || front.y < 0.0f) {
-                front = front - n * (front * n);
-                front.TryNormalize();
-                mSurfaceFront = front;
+                mSurfaceFront = WallFrontFromStick(front, n);
             } else {
                 // Down the slope of the wall.
                 mSurfaceFront = BXVector3(n.z, 0.0f, -n.x) ^ n;
@@ -275,6 +277,16 @@ bool VantorCrawl::CheckWallMove(float)
         return false;
     SetNextState(wanted, kExecutingSlot);
     return true;
+}
+
+BXVector3 VantorCrawl::WallFrontFromStick(const BXVector3& stick, const BXVector3& n)
+{
+    BXVector3 front = stick - n * (stick * n);
+    if (front.TryNormalize() > kfStickAlongWallMin)
+        return front;
+    // Up the slope of the wall, or down it.
+    const BXVector3 up = BXVector3(-n.z, 0.0f, n.x) ^ n;
+    return stick * n < 0.0f ? up : -up;
 }
 
 void VantorCrawl::SetForceCrawl(bool switchNow, ResourceHandle cue)

@@ -158,7 +158,7 @@ void VantorCrawl::RequestModule(VantorModule& module)
 void VantorCrawl::TriggerLandTransition()
 {
     if (Vantor* hero = GetVantor())
-        RequestModule(hero->GetGroundMove());
+        hero->GetGroundMove().TriggerLandTransition();
 }
 
 bool VantorCrawl::CheckWallToJump(float)

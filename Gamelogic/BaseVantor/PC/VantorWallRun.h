@@ -148,6 +148,10 @@ public:
     // How far a surface change has turned the hero, 0..1, from the change
     // cue's time and length; a cue without animation turns him at once.
     static float SurfaceChangeRatio(float time, float duration);
+    // The run's direction up a wall of normal n for a hero arriving with
+    // this front: straight up head-on, up to kfMaxRunAngle off vertical on
+    // the side he travels when arriving along the wall.
+    static BXVector3 StartRunDirection(const BXVector3& front, const BXVector3& n);
     bool CheckWallRun(const PSContactPoint_Info* contacts, uint32_t count);
     bool CheckCrawlToWallRun(float dt);
     bool CheckWallRunToCrawl(float dt);

@@ -82,23 +82,29 @@ void VantorWallRun::EnterSwingToWallRun(uint32_t previous)
     const BXMatrix3 ori = HeroOri();
     const BXVector3 front = ori.GetAt();
     const ResourceHandle cue = mahAnims[front.y > 0.0f ? AnimSwingInUp : AnimSwingInLevel];
-    BXVector3 wanted = BXVector3::sUnitY;
-    const float d = front * mvWallNormal;
-    if (std::fabs(d) < kfHeadOnDot && previous != STATE_WALLTOPOUT) {
-        BXVector3 side = mvWallNormal.Cross(BXVector3::sUnitY);
-        side.TryNormalize();
-        BXVector3 upAlong = side.Cross(mvWallNormal);
-        upAlong.TryNormalize();
-        const float k = std::clamp((kfHeadOnDot - std::fabs(d)) * 2.0f, 0.0f, 1.0f);
-        const float angle = front * side >= 0.0f ? -k * kfMaxRunAngle : k * kfMaxRunAngle;
-        wanted.Rotate(upAlong, mvWallNormal, angle);
-    }
+    const BXVector3 wanted = previous != STATE_WALLTOPOUT ? StartRunDirection(front, mvWallNormal) : BXVector3::sUnitY;
     BXMatrix3 start;
     start.FromUpAndWantedAt(mvWallNormal, wanted);
     InitAnimTree(&mvWallPoint, &start);
     mTreeHelper.BlenderSetFade(kBlenderFade, 0.0f, 0.0f, 0);
     mTreeHelper.Play(kLayerRun, AnimCuePlay(cue, kuiSwingInCueFlags, 0, 0.0f, 0.0f, 1.0f, 1.0f, kuiRunCueLastWord));
     SetVelocity(BXVector3::sZero);
+}
+
+BXVector3 VantorWallRun::StartRunDirection(const BXVector3& front, const BXVector3& n)
+{
+    const float d = front * n;
+    if (std::fabs(d) >= kfHeadOnDot)
+        return BXVector3::sUnitY;
+    BXVector3 side = n.Cross(BXVector3::sUnitY);
+    side.TryNormalize();
+    BXVector3 upAlong = side.Cross(n);
+    upAlong.TryNormalize();
+    const float k = std::clamp((kfHeadOnDot - std::fabs(d)) * 2.0f, 0.0f, 1.0f);
+    const float angle = front * side >= 0.0f ? -k * kfMaxRunAngle : k * kfMaxRunAngle;
+    BXVector3 wanted;
+    wanted.Rotate(upAlong, n, angle);
+    return wanted;
 }
 
 void VantorWallRun::UpdateSwingToWallRun(float dt)

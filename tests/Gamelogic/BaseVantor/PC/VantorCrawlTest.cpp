@@ -787,6 +787,36 @@ TEST_F(VantorCrawlTest, CueEnds)
     EXPECT_EQ(mpHero->GetNextModule(Vantor::kMainSlot), &mpHero->GetGroundMove());
 }
 
+// The end of a climb onto a roof or down to the floor hands the hero to
+// the ground move's landing: idle with the stick released, moving with it
+// pushed.
+TEST_F(VantorCrawlTest, ClimbEndsLandIdleOrMovingByTheStick)
+{
+    struct Case {
+        VantorCrawl::VNAnimHandles_e cue;
+        float stick;
+        uint16_t landState;
+    };
+    const Case cases[] = {{VantorCrawl::ANIM_CLIMB_ROOF, 0.0f, VantorGroundMove::STATE_LANDIDLE},
+                          {VantorCrawl::ANIM_CLIMB_ROOF, -1.0f, VantorGroundMove::STATE_MOVE},
+                          {VantorCrawl::ANIM_CLIMB_DOWN, 0.0f, VantorGroundMove::STATE_LANDIDLE},
+                          {VantorCrawl::ANIM_CLIMB_DOWN, -1.0f, VantorGroundMove::STATE_MOVE}};
+    BuildCornerWorld();
+    for (const Case& c : cases) {
+        EnterCrawl(BXVector3(0, 0, -2), BXVector3(0, 1, 0), BXVector3(0, 0, 1), VantorCrawl::STATE_WALLMOVE);
+        mafStick[1] = c.stick;
+        AnimCueEnd_MsgData record;
+        record.muiCue = Cue(c.cue);
+        uint32_t handled = 0;
+        AsHero([&](Vantor&) { handled = Crawl().HandleAnimEnd(&record); });
+        EXPECT_EQ(handled, 1u) << c.cue;
+        EXPECT_EQ(mpHero->GetNextModule(Vantor::kMainSlot), &mpHero->GetGroundMove()) << c.cue;
+        EXPECT_EQ(mpHero->GetGroundMove().GetLandState(), c.landState) << c.cue << " " << c.stick;
+        Switch();
+        EXPECT_EQ(mpHero->GetGroundMove().GetNextState(0), c.landState) << c.cue << " " << c.stick;
+    }
+}
+
 // A follow-up named by the ended cue's hero animation arguments plays next
 // on the crawl cycle.
 TEST_F(VantorCrawlTest, FollowUpCueFromTheHeroAnimationArguments)
@@ -835,6 +865,27 @@ TEST_F(VantorCrawlTest, LandingFromTheWallIdlePicksItsCue)
         EXPECT_NE(FindPosted(VantorCrawl::kMsgLandedOnWall), nullptr);
         EXPECT_EQ(EmotionMatrixData::sActionCurrent, 4);
     }
+}
+
+// Starting to crawl from the wall idle: the stick's direction on the
+// ground plane becomes the crawl's front on the wall; pushed straight at
+// the wall he climbs up it, pulled straight away he climbs down, rather
+// than starting with no front at all or sideways on a stick a hair off the
+// wall's normal.
+TEST_F(VantorCrawlTest, WallFrontFromTheStickOnAWallFacingTheView)
+{
+    struct Case {
+        BXVector3 stick;
+        const char* front;
+    };
+    const BXVector3 n(0, 0, 1);
+    const Case cases[] = {
+        {BXVector3(0, 0, -1), "(0.000 1.000 0.000)"},      {BXVector3(0, 0, 1), "(0.000 -1.000 0.000)"},
+        {BXVector3(0.001f, 0, -1), "(0.000 1.000 0.000)"}, {BXVector3(-0.05f, 0, 1), "(0.000 -1.000 0.000)"},
+        {BXVector3(1, 0, 0), "(1.000 0.000 0.000)"},       {BXVector3(0.6f, 0, -0.8f), "(1.000 0.000 0.000)"},
+        {BXVector3(0, 0.6f, -0.8f), "(0.000 1.000 0.000)"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(Vec(VantorCrawl::WallFrontFromStick(c.stick, n)), c.front) << Vec(c.stick);
 }
 
 // Procedural updates are swallowed until an idle cue has finished its

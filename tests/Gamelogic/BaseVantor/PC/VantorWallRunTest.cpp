@@ -557,6 +557,38 @@ TEST_F(VantorWallRunTest, SurfaceChangeRatioStaysFinite)
     }
 }
 
+// The run's start up a wall facing -z: head-on (within the 0.8 band,
+// boundary included) straight up; along the wall 60 degrees off vertical on
+// the side he travels; in between by the arrival's slant. Always on the
+// wall's plane and of unit length.
+TEST_F(VantorWallRunTest, HeadOnArrivalRunsStraightUpParallelArrivalDiagonally)
+{
+    struct Case {
+        const char* name;
+        BXVector3 front;
+        float offVertical;
+    };
+    const BXVector3 n(0.0f, 0.0f, -1.0f);
+    const BXVector3 up(0.0f, 1.0f, 0.0f);
+    const float maxAngle = WallRun::kfMaxRunAngle;
+    const Case cases[] = {
+        {"head-on", BXVector3(0.0f, 0.0f, 1.0f), 0.0f},
+        {"head-on band's edge", BXVector3(0.6f, 0.0f, 0.8f), 0.0f},
+        {"along +x", BXVector3(1.0f, 0.0f, 0.0f), maxAngle},
+        {"along -x", BXVector3(-1.0f, 0.0f, 0.0f), -maxAngle},
+        {"slanted 0.6 toward +x", BXVector3(0.8f, 0.0f, 0.6f), 0.4f * maxAngle},
+        {"slanted 0.6 toward -x", BXVector3(-0.8f, 0.0f, 0.6f), -0.4f * maxAngle},
+    };
+    for (const Case& c : cases) {
+        const BXVector3 w = WallRun::StartRunDirection(c.front, n);
+        EXPECT_NEAR(w.Length(), 1.0f, 1e-5f) << c.name;
+        EXPECT_NEAR(w * n, 0.0f, 1e-5f) << c.name;
+        EXPECT_NEAR(w * up, std::cos(c.offVertical), 1e-5f) << c.name;
+        // Leaning the way he travels (x), by the angle's sine.
+        EXPECT_NEAR(w.x, std::sin(c.offVertical), 1e-5f) << c.name;
+    }
+}
+
 } // namespace
 
 } // namespace VantorWallRunTest_cpp
