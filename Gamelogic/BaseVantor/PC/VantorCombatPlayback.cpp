@@ -15,6 +15,9 @@
 namespace {
 
 constexpr uint32_t kBasePlayFlags = 1;
+// The base blends in as the other lead plays of the fight's base do: a
+// carry to the start pose over no time is refused, and the base with it.
+constexpr float kfBaseBlend = 0.2f;
 constexpr uint32_t kSectionPlayFlags = 24;
 constexpr uint32_t kInterludeMidFlags = 16;
 constexpr uint8_t kTransitionNone = 0;
@@ -127,6 +130,7 @@ void VantorCombat::InitAnimTree()
     params.muiCue = mhCombatResource;
     params.muiFlags = kBasePlayFlags;
     params.mucTransition = kTransitionBlend;
+    params.mfTransitionTime = kfBaseBlend;
     const uint32_t type = mCurrentMove.muiAttackType;
     const bool inPlace = type == kAttackTypeStandAlone || mCurrentMove.muiCombatNode == kNodeNoOrientation ||
                          GetCurrentState(0) == VNCOMBAT_DODGEATTACKWHIFF;

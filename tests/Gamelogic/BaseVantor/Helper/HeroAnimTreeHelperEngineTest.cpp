@@ -16,6 +16,8 @@
 #include "Engine/GameObj/GOGameObjMgr.h"
 #include "Engine/GameObj/GOLogicStandIn.h"
 #include "Gamelogic/BaseVantor/Helper/HeroAnimTreeHelper.h"
+#include "Gamelogic/Main/Math/BXMatrix3.h"
+#include "Gamelogic/Main/Math/BXVector3.h"
 
 namespace HeroAnimTreeHelperEngineTest_cpp {
 
@@ -144,6 +146,33 @@ TEST_F(HeroAnimTreeHelperEngineTest, TheNextPlayOnTheMainLayerEndsTheSectionHeld
     UpdateFrame(kFrame);
     EXPECT_NEAR(X(2), kRunX, kTolerance) << "the run shows, the held punch went with its tree";
     EXPECT_EQ(inside.GetPlaying(kSection), kNoResourceHandle);
+}
+
+// Over a running animation the move tree starts through a blend, or a bone
+// transition when the hero is carried to a start pose: either way its
+// section layer is reached at once.
+TEST_F(HeroAnimTreeHelperEngineTest, AMoveTreeBlendedInOverARunTakesItsSectionAtOnce)
+{
+    for (const bool move : {false, true}) {
+        SCOPED_TRACE(move);
+        HeroAnimTreeHelper hero(AnimTreeHelper::kOwnTree, mhObject);
+        PlayLooping(hero, kMain, mpRun);
+        UpdateFrame(kFrame);
+        AnimCuePlayParams params;
+        params.muiCue = mpMoveTree->GetHandle();
+        params.muiFlags = AnimCueParams::kLoop;
+        params.mucTransition = 2;
+        params.mfTransitionTime = 0.2f;
+        const unsigned int played = move ? hero.PlayAndMove(kMain, params, BXVector3(), BXMatrix3(), false, nullptr, 0)
+                                         : hero.Play(kMain, params);
+        ASSERT_NE(played, AnimTreeHelper::kNoId);
+        AnimTreeHelper inside = hero.GetPlayedTree();
+        PlayHeld(inside, kSection, mpPunch);
+        EXPECT_EQ(inside.GetPlaying(kSection), mpPunch->GetHandle());
+        RunOneSecond();
+        EXPECT_NEAR(X(2), kPunchEndX, kTolerance);
+        EXPECT_EQ(inside.GetPlaying(kSection), mpPunch->GetHandle()) << "the tree outlives its blend";
+    }
 }
 
 // The layout the move tree replaces: a layer of the hero's own tree beside
