@@ -122,7 +122,11 @@ TEST_F(VantorCombatMoveTest, SectionsPlayInsideTheTreeTheBaseAnimationStarted)
         size_t sections = 0;
         for (const Played& played : mPlays) {
             if (played.muiCue == kHeroBaseLayer) {
+                // Blended in: a carry to the start pose over no time would
+                // be refused, and the base with it.
                 EXPECT_EQ(played.muiTree, AnimTreeHelper::kOwnTree);
+                EXPECT_EQ(played.mucTransition, 2);
+                EXPECT_FLOAT_EQ(played.mfBlend, 0.2f);
             }
             if (played.muiCue != VC::kCombatSectionCue)
                 continue;
