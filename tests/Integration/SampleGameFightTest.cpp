@@ -22,7 +22,10 @@
 #include "BaseUtils/BUCRC.h"
 #include "FightTrace.h"
 #include "Gamelogic/BaseGameplay/HealthSystem/HealthManager.h"
+#include "Gamelogic/BaseVantor/PC/VantorGroundMove.h"
+#include "Gamelogic/BaseVantor/PC/VantorHurt.h"
 #include "Gamelogic/Common/Audio/Music/MusicManager.h"
+#include "Gamelogic/Common/Helper/AnimTreeHelper.h"
 #include "Gamelogic/Common/Manager/GameManager.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Sample/SampleGameLayout.h"
@@ -98,6 +101,7 @@ protected:
             for (uint32_t i = 0; i < kThugCount; ++i)
                 mafStandingCrown[i] = ThugCrown(i).up;
         }
+        CheckNothingOfTheFightHolds();
         mCameraLast = CameraSlot();
         for (uint32_t i = 0; i < kThugCount; ++i)
             mafLastCrown[i] = ThugCrown(i).up;
@@ -115,6 +119,25 @@ protected:
         if (hero == nullptr || hero->logicInstances == nullptr)
             return herotrace::kNoModule;
         return static_cast<const Vantor*>(hero->logicInstances->GetLogic())->GetCurrentMainModuleType();
+    }
+
+    // Back on foot after a frame of his ground move, no layer of his own
+    // tree holds his last punch or his last flinch: they play inside the
+    // trees his combat and his hurt play on his main layer.
+    void CheckNothingOfTheFightHolds()
+    {
+        const uint32_t module = HeroModule();
+        const bool onFoot = module == VantorGroundMove::kModuleType && muiLastModule == module;
+        mbWasHurt = mbWasHurt || module == VantorHurt::kModuleType;
+        mbFought = mbFought || module == VantorCombat::kModuleType;
+        muiLastModule = module;
+        if (!onFoot)
+            return;
+        ++muiOnFootFrames;
+        AnimTreeHelper tree(AnimTreeHelper::kOwnTree, PlayerData::smPlayerInfo.mhHero);
+        for (const uint32_t layer : {VantorCombat::kCombatSectionCue, VantorHurt::kHurtCue})
+            if (tree.GetPlaying(layer) != kNoResourceHandle)
+                ++muiFightHeldFrames;
     }
 
     static Pose ThugCrown(uint32_t thug)
@@ -139,6 +162,11 @@ protected:
     float mafStandingCrown[kThugCount] = {};
     float mafLastCrown[kThugCount] = {};
     uint8_t muiSpawnStatusStill = GameManager::SPAWNSTATUS_INPLAY;
+    uint32_t muiLastModule = herotrace::kNoModule;
+    bool mbWasHurt = false;
+    bool mbFought = false;
+    uint32_t muiOnFootFrames = 0;
+    uint32_t muiFightHeldFrames = 0;
 };
 
 TEST_F(SampleGameFightTest, TheYardsThugsSeeHimComeToHimAndStrikeHimInTurnThenHeBeatsThemDown)
@@ -176,6 +204,12 @@ TEST_F(SampleGameFightTest, TheYardsThugsSeeHimComeToHimAndStrikeHimInTurnThenHe
     EXPECT_GE(mBlows.size(), size_t(kThugCount)) << mTrace;
     for (const uint32_t blow : mBlows)
         EXPECT_EQ(blow, kThugBlow) << mTrace;
+    // He was flinched and he fought, and back on foot no layer beside his
+    // main layer held either.
+    EXPECT_TRUE(mbWasHurt);
+    EXPECT_TRUE(mbFought);
+    EXPECT_GT(muiOnFootFrames, 0u);
+    EXPECT_EQ(muiFightHeldFrames, 0u) << mTrace;
 }
 
 } // namespace

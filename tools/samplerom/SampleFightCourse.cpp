@@ -799,16 +799,19 @@ GameObjRecord Thug(NameCrcFn crc, uint32_t index, const Vec3& by, const samplest
 }
 
 // The hero's side of the fight: one punch, played in three sections on
-// his combat layer (a lean back, the blow with its hit, the recovery that
-// opens the combo window again), over a guard stance on his base layer.
+// the combat layer of his fight's tree (a lean back, the blow with its hit,
+// the recovery that opens the combo window again) over the tree's guard
+// stance; the tree plays on his main layer, so his next move there ends
+// what the combat layer holds.
 // The same move stands in every list the move chooser reaches against a
 // lone thug on open ground, each with that list's attack type.
 enum HeroClip_e : uint32_t { HERO_GUARD, HERO_PUNCH_IN, HERO_PUNCH_HIT, HERO_PUNCH_OUT, HERO_FLINCH, HERO_CLIP_COUNT };
 constexpr const char* kHeroCombatCueNames[HERO_CLIP_COUNT] = {"FightHeroGuard", "FightHeroPunchIn", "FightHeroPunchHit",
                                                               "FightHeroPunchOut", "FightHeroFlinch"};
 // A thug's blow flinches him: the reactions his hurt plays from each side,
-// on its own layer; the end of the flinch hands him back.
+// inside the hurt overlay; the end of the flinch hands him back.
 constexpr uint8_t kHeroFlinches[] = {VantorHurt::VNHURTANIM_FLINCH_BACK, 1, 2, VantorHurt::VNHURTANIM_FLINCH_FRONT};
+constexpr const char* kHeroCombatTree = "FightHeroCombatTree";
 constexpr const char* kHeroPunchDamage = "FightHeroPunchDamage";
 constexpr const char* kHeroMoveListType = "CombatHelperListArgs";
 constexpr const char* kHeroMoveType = "CombatMoveArgs";
@@ -950,20 +953,22 @@ Bytes HeroMoveList(NameCrcFn crc, uint32_t attackType)
     return record.Build();
 }
 
-// The hero's combat data: his clips and cues, his combat layer, the move
-// lists and the punch's damage table.
+// The hero's combat data: his clips and cues, his fight's tree and the hurt
+// overlay, the move lists and the punch's damage table.
 void AddHeroCombat(NameCrcFn crc, HeroCourse& course)
 {
     const uint32_t firstClip = CLIP_COUNT + uint32_t(course.clips.size());
     for (const samplestatue::AnimDesc& clip : HeroCombatClips())
         course.clips.push_back(clip);
-    course.cues.push_back({ParamDescBlocks::CombatHelperListArgs::kCombatBaseAnim, firstClip + HERO_GUARD});
-    for (uint32_t i = HERO_PUNCH_IN; i < HERO_FLINCH; ++i)
+    for (uint32_t i = HERO_GUARD; i < HERO_FLINCH; ++i)
         course.cues.push_back({crc(kHeroCombatCueNames[i]), firstClip + i});
     for (const uint8_t flinch : kHeroFlinches)
         course.cues.push_back({VantorHurt::skuiAnimNames[flinch], firstClip + HERO_FLINCH});
-    course.heroLayers.push_back(ParamDescBlocks::CombatHelperListArgs::kCombatSection);
-    course.heroLayers.push_back(VantorHurt::kHurtCue);
+    course.heroSubTrees.push_back({kHeroCombatTree,
+                                   ParamDescBlocks::CombatHelperListArgs::kCombatBaseAnim,
+                                   crc(kHeroCombatCueNames[HERO_GUARD]),
+                                   {ParamDescBlocks::CombatHelperListArgs::kCombatSection}});
+    course.heroSubTrees.push_back(HurtOverlay(crc));
     for (const uint32_t type : kHeroMoveTypes) {
         const std::string name = "FightHeroMoves" + std::to_string(type);
         course.blocks.push_back(

@@ -8,6 +8,7 @@
 #include "Engine/Resources/CMResourceTypes.h"
 #include "Gamelogic/BaseVantor/PC/VantorFall.h"
 #include "Gamelogic/BaseVantor/PC/VantorGroundMove.h"
+#include "Gamelogic/BaseVantor/PC/VantorHurt.h"
 #include "Gamelogic/BaseVantor/PC/VantorJump.h"
 #include "Gamelogic/BaseVantor/PC/VantorModule.h"
 #include "Gamelogic/Sample/SampleHeroLayout.h"
@@ -16,8 +17,8 @@
 #include "SampleHeroCameras.h"
 #include "SampleHeroHud.h"
 #include "SampleHeroLevelPieces.h"
-#include "SampleStatue.h"
 #include "SampleLinkedArgs.h"
+#include "SampleStatue.h"
 #include "support/writer/AnimWriter.h"
 #include "support/writer/ColVolumeWriter.h"
 #include "support/writer/EnvironmentWriter.h"
@@ -387,30 +388,27 @@ ChunkWriter CueLibrary(NameCrcFn crc, const HeroCourse& course)
     ResourceLibrary library;
     library.chunkType = kChunkAnimationCueLibrary;
     const std::vector<AnimDesc> clips = Clips(course);
+    constexpr uint32_t kKindTree = 2;
     for (const HeroCue& cue : HeroCues(crc, course))
         library.records.push_back(AnimCueRecord(cue.nameCrc, {{crc(clips[cue.clip].name), kKindKeyframes, 1.0f, 0}}));
+    for (const HeroSubTree& tree : course.heroSubTrees)
+        library.records.push_back(AnimCueRecord(tree.cueName, {{crc(tree.name), kKindTree, 1.0f, 0}}));
     return ResourceLibraryChunk(library);
 }
 
-// One blender over the main layer, which idles until a move plays its cue
-// there, the land layer of a hero with legs and the course's further
-// layers, empty until played. The layers stack, each over those before it,
-// so his stride shows on the idle and what a further layer plays (a combat
-// move's section, a flinch) shows over both. The names are looked up
-// sorted.
-ResourceRecord HeroTree(NameCrcFn crc, const HeroCourse& course)
+// One blender over a base cue, which loops its cue resource until a move
+// plays there, and further layers, empty until played. The layers stack,
+// each over those before it. The names are looked up sorted.
+AnimTree LayeredTree(uint32_t baseName, uint32_t blenderName, uint32_t baseCue, const std::vector<uint32_t>& layers)
 {
     constexpr uint32_t kCueLoops = 0x1;
     constexpr uint32_t kLayers = 0x0;
     constexpr uint32_t kLinkCue = 1;
     AnimTree tree;
-    tree.cueNames = {{kMainLayer, 0}};
-    tree.blenderNames = {{crc(kHeroBlend), 0}};
-    tree.cues = {{0, 0, crc(kIdleCue), kCueLoops}};
+    tree.cueNames = {{baseName, 0}};
+    tree.blenderNames = {{blenderName, 0}};
+    tree.cues = {{0, 0, baseCue, kCueLoops}};
     tree.links = {{0, kLinkCue}};
-    std::vector<uint32_t> layers = course.heroLayers;
-    if (course.heroLegs)
-        layers.insert(layers.begin(), VantorGroundMove::kLandChannel);
     for (const uint32_t layer : layers) {
         const uint32_t slot = uint32_t(tree.cues.size());
         tree.cueNames.push_back({layer, slot});
@@ -423,14 +421,37 @@ ResourceRecord HeroTree(NameCrcFn crc, const HeroCourse& course)
     layer.mode = kLayers;
     layer.weight = 0.0f;
     tree.blenders = {layer};
-    ResourceRecord record = AnimTreeRecord(crc(kHeroTree), tree);
+    return tree;
+}
+
+// His main layer idles until a move plays its cue or its tree there; the
+// land layer of a hero with legs strides over it, and what a further layer
+// of the course plays shows over both.
+ResourceRecord HeroTree(NameCrcFn crc, const HeroCourse& course)
+{
+    std::vector<uint32_t> layers = course.heroLayers;
+    if (course.heroLegs)
+        layers.insert(layers.begin(), VantorGroundMove::kLandChannel);
+    ResourceRecord record =
+        AnimTreeRecord(crc(kHeroTree), LayeredTree(kMainLayer, crc(kHeroBlend), crc(kIdleCue), layers));
     record.header.name = kHeroTree;
+    return record;
+}
+
+// A tree of a module's: its base under its layers.
+ResourceRecord SubTree(NameCrcFn crc, const HeroSubTree& sub)
+{
+    ResourceRecord record =
+        AnimTreeRecord(crc(sub.name), LayeredTree(crc(sub.name), crc(kHeroBlend), sub.baseCue, sub.layers));
+    record.header.name = sub.name;
     return record;
 }
 
 ChunkWriter TreeLibrary(NameCrcFn crc, const HeroCourse& course)
 {
     std::vector<ResourceRecord> records = {HeroTree(crc, course)};
+    for (const HeroSubTree& sub : course.heroSubTrees)
+        records.push_back(SubTree(crc, sub));
     records.insert(records.end(), course.trees.begin(), course.trees.end());
     return ResourceLibraryChunk(Library(kChunkAnimTreeLibrary, std::move(records)));
 }
@@ -493,6 +514,8 @@ GameObjRecord Hero(NameCrcFn crc, const HeroCourse& course)
     references.U32(kResourceTypeGeometry).U32(crc(kHeroGeometry));
     for (const HeroCue& cue : HeroCues(crc, course))
         references.U32(kResourceTypeAnimationCue).U32(cue.nameCrc);
+    for (const HeroSubTree& sub : course.heroSubTrees)
+        references.U32(kResourceTypeAnimationCue).U32(sub.cueName);
     references.U32(CM_RESOURCE_CURVE).U32(VantorGroundMove::kCurveName);
     samplesound::ReferenceEvents(crc, course.sounds, references);
     for (const BinaryBlob& blob : course.binaryData)
@@ -608,6 +631,11 @@ std::vector<ChunkWriter> Chunks(NameCrcFn crc, ColourContextFn colour, const Her
 }
 
 } // namespace
+
+HeroSubTree HurtOverlay(NameCrcFn crc)
+{
+    return {"HeroHurtOverlay", VantorHurt::kOverlayName, crc(kIdleCue), {VantorHurt::kHurtCue}};
+}
 
 samplestatue::SkeletonNames HeroSkeleton(NameCrcFn crc)
 {

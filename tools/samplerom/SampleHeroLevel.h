@@ -41,6 +41,19 @@ struct HeroCue {
     uint32_t clip;
 };
 
+// A tree a module of the hero plays on his main layer as one animation (the
+// fight's base, the hurt overlay): a looping base cue under further layers,
+// each a cue slot the module plays into. The next play on his main layer
+// replaces the tree and whatever its layers hold.
+struct HeroSubTree {
+    const char* name;
+    // The animation cue resource that plays the tree.
+    uint32_t cueName;
+    // The animation cue resource the base layer loops.
+    uint32_t baseCue;
+    std::vector<uint32_t> layers;
+};
+
 // An action the hero's spawn point fires: at the object named, of the
 // type given, its record's one word.
 struct SpawnAction {
@@ -126,6 +139,8 @@ struct HeroCourse {
     std::vector<HeroCue> cues;
     // Further layers of the hero's tree, each a cue slot of its own.
     std::vector<uint32_t> heroLayers;
+    // Trees his modules play on his main layer.
+    std::vector<HeroSubTree> heroSubTrees;
     // Another name for his spine bone (0: the usual one), for a course
     // whose objects look for him by one of his own bone names.
     uint32_t heroSpineName = 0;
@@ -192,6 +207,9 @@ romwriter::Bytes HeroLevelPackage(NameCrcFn crc, ColourContextFn colour);
 // The skeleton the hero's clips are made for, and a parameter block of one
 // record named as its resource.
 samplestatue::SkeletonNames HeroSkeleton(NameCrcFn crc);
+// The hurt overlay his hurt plays on his main layer: his idle under the
+// layer his hurt plays its reactions on.
+HeroSubTree HurtOverlay(NameCrcFn crc);
 samplestatue::SkeletonNames HeroSkeleton(NameCrcFn crc, const HeroCourse& course);
 romwriter::ResourceRecord TuningBlock(uint32_t nameCrc, const char* name, const romwriter::Bytes& record);
 

@@ -872,8 +872,8 @@ HeroCourse HeroMachineryCourse(NameCrcFn crc)
                     {crc(kPatrolModel), kPatrolColour, kPatrolTrim},
                     {crc(kCivilianModel), kCivilianColour, kCivilianTrim}};
     course.trees = {ScriptedTree(crc), CivilianTree(crc)};
-    // The layer his hurt plays its reactions on.
-    course.heroLayers = {VantorHurt::kHurtCue};
+    // The overlay his hurt plays its reactions in.
+    course.heroSubTrees = {HurtOverlay(crc)};
     // His spine carries the name of the bone his code hands the player
     // record as its aim point, where the pickable manager looks from.
     course.heroSpineName = kHeroAimBoneName;

@@ -230,8 +230,8 @@ void VantorCombat::RegisterStates()
                static_cast<Enter>(&VantorCombat::EnterDodgeMiniBoss),
                static_cast<Enter>(&VantorCombat::ExitDodgeMiniBoss), nullptr, nullptr, nullptr, kNoState);
     SetStateFn(VNCOMBAT_WEBGRAB, static_cast<Update>(&VantorCombat::UpdateWebGrab),
-               static_cast<Enter>(&VantorCombat::EnterWebGrab), static_cast<Enter>(&VantorCombat::ExitWebGrab),
-               nullptr, nullptr, nullptr, kNoState);
+               static_cast<Enter>(&VantorCombat::EnterWebGrab), static_cast<Enter>(&VantorCombat::ExitWebGrab), nullptr,
+               nullptr, nullptr, kNoState);
     const auto engagement = [this](uint32_t state, Enter in, Update update, Enter out) {
         SetStateFn(state, update, in, out, nullptr, nullptr, nullptr, kNoState);
     };
@@ -325,7 +325,7 @@ void VantorCombat::Activate(LogicModuleEnabled_MsgData&)
 {
     Vantor* hero = GetVantor();
     if (hero != nullptr) {
-        mAnimTree = hero->GetAnimTree();
+        mAnimTree.Follow(hero->GetAnimTree());
         hero->GetWebShot().ForceStopRecharge();
     }
     if (muiWantedState != kNoCombatState)
@@ -473,7 +473,7 @@ bool VantorCombat::IsPlayingSection(uint32_t first, uint32_t second)
     Vantor* hero = GetVantor();
     if (hero == nullptr)
         return false;
-    const ResourceHandle playing = hero->GetAnimTree().GetPlaying(kCombatSectionCue);
+    const ResourceHandle playing = SectionTree().GetPlaying(kCombatSectionCue);
     if (playing == kNoResourceHandle)
         return false;
     return playing == mahSectionAnims[first] || playing == mahSectionAnims[second];

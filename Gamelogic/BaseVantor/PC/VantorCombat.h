@@ -26,6 +26,7 @@
 #include "Gamelogic/BaseVantor/Helper/CombatMoveArgs.h"
 #include "Gamelogic/BaseVantor/Helper/CombatNodeSets.h"
 #include "Gamelogic/BaseVantor/Helper/DodgeAttackData.h"
+#include "Gamelogic/BaseVantor/Helper/HeroAnimTreeHelper.h"
 #include "Gamelogic/BaseVantor/Helper/HitHelper.h"
 #include "Gamelogic/BaseVantor/PC/VantorModule.h"
 #include "Gamelogic/Common/Camera/Camera3rdCombat.h"
@@ -100,7 +101,9 @@ public:
     static constexpr uint32_t kSectionStart = 1;
     static constexpr uint32_t kSectionWindUp = 2;
     static constexpr uint32_t kSectionRecover = 4;
-    // The combat section cue of the hero's animation tree.
+    // The hero's full-body layer the fight's base animation plays on.
+    static constexpr uint32_t kHeroBaseLayer = HeroAnimTreeHelper::kMainBlender;
+    // The combat section cue of the fight's base animation tree.
     static constexpr uint32_t kCombatSectionCue = ParamDescBlocks::CombatHelperListArgs::kCombatSection;
     // The combat base animation, played on the hero's base layer as a fight
     // starts.
@@ -698,6 +701,9 @@ public:
     void PlayCombatAnimation(uint32_t section);
     void TryPlayAnimOnEnemy(uint32_t section);
     void InitAnimTree();
+    // The tree the fight's base animation started on the hero (his own tree
+    // when it started none), where the sections play.
+    AnimTreeHelper SectionTree() const { return mAnimTree.GetPlayedTree(); }
     bool CheckInterlude(AnimCueEnd_MsgData* end);
     void PlayInterludeSpecific();
     uint32_t HandleAnimEvent(AnimEvent_MsgData* event) override;
@@ -791,8 +797,7 @@ public:
     // Asked of a target (u32 bone answers): its web-rope bone, the bones of
     // the attack points; its release bone (u8, 255 none); its cocoon.
     static constexpr uint32_t kMsgGetWebRopeBone = 0x63C605CB;
-    static constexpr uint32_t kMsgGetAttackPointBone[WEBROPE_ATTACKPOINT_COUNT] = {0xD971A8A9, 0x8DE9EF27,
-                                                                                  0xFE0E9674};
+    static constexpr uint32_t kMsgGetAttackPointBone[WEBROPE_ATTACKPOINT_COUNT] = {0xD971A8A9, 0x8DE9EF27, 0xFE0E9674};
     static constexpr uint32_t kMsgGetReleaseBone = 0x55CFE85E;
     static constexpr uint32_t kMsgGetCocoonHandle = 0xC8D8D33E;
     static constexpr uint32_t kMsgSetCocoonRope = 0xF4B97F12;
@@ -1124,8 +1129,9 @@ private:
     BXVector3 mPerfectSyncPos = BXVector3::sInvalid;
     GameObjHandle mhSyncHandle = kNoGameObjHandle;
     uint8_t mbWebRushBackRequest = 0;
-    // Animation.
-    AnimTreeHelper mAnimTree;
+    // Animation: the module's helper on the hero plays the fight's base
+    // animation tree on his full-body layer; the sections play inside it.
+    HeroAnimTreeHelper mAnimTree;
     ResourceHandle mhCombatResource = kNoResourceHandle;
     ResourceHandle mahSectionAnims[kSectionCount];
     ResourceHandle mahDodgeMiniBossAnims[2] = {kNoResourceHandle, kNoResourceHandle};

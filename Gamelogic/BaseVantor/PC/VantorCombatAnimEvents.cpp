@@ -318,8 +318,8 @@ bool VantorCombat::HandleSpecificAnimEnd(AnimCueEnd_MsgData* end, uint32_t state
         TryCheckNavigationTransition(FrameTime());
         return true;
     }
-    const bool dodgeMiniBoss = ended != kNoResourceHandle &&
-                               (ended == mahDodgeMiniBossAnims[0] || ended == mahDodgeMiniBossAnims[1]);
+    const bool dodgeMiniBoss =
+        ended != kNoResourceHandle && (ended == mahDodgeMiniBossAnims[0] || ended == mahDodgeMiniBossAnims[1]);
     if (!IsSection(ended, kSectionRecover) && !dodgeMiniBoss)
         return false;
     return HandleOutAnimEnd(state);
@@ -440,9 +440,8 @@ bool VantorCombat::HandleVaultAnimEnd(AnimCueEnd_MsgData* end)
     Vantor* hero = GetVantor();
     if (!IsSection(end->muiCue, kSectionStart) || hero == nullptr)
         return false;
-    hero->GetAnimTree().Play(kCombatSectionCue, mahSectionAnims[kSectionRecover], kVaultOutFlags,
-                             kVaultOutTransition, kfVaultOutBlend, 0.0f, kfDefaultSpeed, 0.0f,
-                             AnimCueParams::kDefaultTransitionFlags);
+    SectionTree().Play(kCombatSectionCue, mahSectionAnims[kSectionRecover], kVaultOutFlags, kVaultOutTransition,
+                       kfVaultOutBlend, 0.0f, kfDefaultSpeed, 0.0f, AnimCueParams::kDefaultTransitionFlags);
     return true;
 }
 
@@ -468,8 +467,8 @@ bool VantorCombat::HandleJumpAnimEnd(AnimCueEnd_MsgData* end)
         params.muiCue = mahSectionAnims[kSectionRecover];
         params.muiFlags = kFollowUpFlags;
         params.mucTransition = kTransitionBlend;
-        hero->GetAnimTree().PlayAndMove(kCombatSectionCue, params, PlayerData::smHeroPos.GetTranslation(), turned,
-                                        false, nullptr, 0);
+        SectionTree().PlayAndMove(kCombatSectionCue, params, PlayerData::smHeroPos.GetTranslation(), turned, false,
+                                  nullptr, 0);
     }
     TryPlayAnimOnEnemy(kSectionRecover);
     SetStandardMoveByAnimValue();

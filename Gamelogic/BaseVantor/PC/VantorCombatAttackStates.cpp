@@ -59,9 +59,9 @@ void VantorCombat::EnterStandAloneAttack(uint32_t)
     ActivateGravity(true);
     InitAnimTree();
     if (Vantor* hero = GetVantor(); hero != nullptr)
-        hero->GetAnimTree().Play(kCombatSectionCue, mahSectionAnims[kSectionStart], kStandAloneFlags,
-                                 kStandAloneTransition, kfStandAloneBlend, 0.0f, StandAloneSpeed(), kfWeight,
-                                 AnimCueParams::kDefaultTransitionFlags);
+        SectionTree().Play(kCombatSectionCue, mahSectionAnims[kSectionStart], kStandAloneFlags, kStandAloneTransition,
+                           kfStandAloneBlend, 0.0f, StandAloneSpeed(), kfWeight,
+                           AnimCueParams::kDefaultTransitionFlags);
     ModifyMoveByAnimScaleIfNeeded(kSectionStart, false, true);
 }
 
@@ -69,7 +69,7 @@ void VantorCombat::UpdateStandAloneAttack(float dt)
 {
     Vantor* hero = GetVantor();
     const ResourceHandle first = mahSectionAnims[kSectionStart];
-    if (hero != nullptr && first != kNoResourceHandle && hero->GetAnimTree().GetPlaying(kCombatSectionCue) == first) {
+    if (hero != nullptr && first != kNoResourceHandle && SectionTree().GetPlaying(kCombatSectionCue) == first) {
         UpdateLookAt(dt, false);
         return;
     }
@@ -120,7 +120,7 @@ void VantorCombat::UpdateSingleTargetAttack(float dt)
     Vantor* hero = GetVantor();
     if (CheckModuleTransition(dt) || hero == nullptr || hero->CheckTransition(Vantor::CHECK_COMBAT_HURT, dt))
         return;
-    hero->GetAnimTree().GetPlaying(kCombatSectionCue);
+    SectionTree().GetPlaying(kCombatSectionCue);
 }
 
 void VantorCombat::ExitSingleTargetAttack(uint32_t next)

@@ -26,7 +26,6 @@ constexpr float kfNoScore = -1.0f;
 constexpr float kCivilianInteractionValues[4] = {3.0f, 5.0f, 6.0f, 7.0f};
 // "INTERACTWITHCIVILIAN"
 constexpr uint32_t kCivilianAnimName = 0xFAF1E823;
-constexpr uint32_t kHeroBaseLayer = 0xB37092DC;
 constexpr uint32_t kMoveByAnimModule = 0;
 constexpr uint32_t kInputAttack = 79;
 constexpr uint32_t kCombatInputMask = 128;
@@ -147,7 +146,7 @@ void VantorCombat::EnterInteractWithCivilian(uint32_t)
     base.mucTransition = kTransitionBlend;
     base.mfTransitionTime = kfBaseBlend;
     base.muiTransitionFlags = kBaseLastWord;
-    hero->GetAnimTree().PlayAndMove(kHeroBaseLayer, base, ObjPos(kSelf, nullptr), pose, true, nullptr, 0);
-    hero->GetAnimTree().Play(kCombatSectionCue, mhCivilianAnim, kCivilianPlayFlags, kTransitionBlend, kfCivilianBlend,
-                             0.0f, 1.0f, 1.0f, AnimCueParams::kDefaultTransitionFlags);
+    mAnimTree.PlayAndMove(kHeroBaseLayer, base, ObjPos(kSelf, nullptr), pose, true, nullptr, 0);
+    SectionTree().Play(kCombatSectionCue, mhCivilianAnim, kCivilianPlayFlags, kTransitionBlend, kfCivilianBlend, 0.0f,
+                       1.0f, 1.0f, AnimCueParams::kDefaultTransitionFlags);
 }

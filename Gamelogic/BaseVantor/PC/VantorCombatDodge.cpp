@@ -38,7 +38,6 @@ constexpr uint8_t kRollStarted = 1;
 constexpr uint8_t kRollEnded = 0;
 // The roll's plays: the fight's base animation carried with the hero, and
 // its first section on the combat section.
-constexpr uint32_t kHeroBaseLayer = 0xB37092DC;
 constexpr uint32_t kRollBaseFlags = 0x200001;
 constexpr uint32_t kSectionFlags = 24;
 constexpr uint8_t kTransitionBlend = 2;
@@ -241,7 +240,7 @@ bool VantorCombat::CheckDodgeAttackGeneric()
     PlayerManager::LogEvent(PlayerManager::EVENTTYPE_7, nullptr);
     SetupCombatSync(mDodgeTargetData, nullptr);
     SetupCombatModule(kVNCombatEnemyReachHero.Has(mCurrentMove.muiCombatNode) ? VNCOMBAT_DODGEATTACKSTILL
-                                                                               : VNCOMBAT_DODGEATTACK,
+                                                                              : VNCOMBAT_DODGEATTACK,
                       false);
     return true;
 }
@@ -287,8 +286,8 @@ void VantorCombat::EnterDodgeAttackWhiff(uint32_t)
         gpAPIPhysic->SetLinearVelocity(kSelf, nullptr, BXVector3());
     LoadDodgeCues(kWhiffCues);
     if (Vantor* hero = GetVantor(); hero != nullptr)
-        hero->GetAnimTree().Play(kCombatSectionCue, mahSectionAnims[kSectionStart], kSectionFlags, kTransitionBlend,
-                                 kfWhiffBlend, 0.0f, kfSpeed, kfWeight, AnimCueParams::kDefaultTransitionFlags);
+        SectionTree().Play(kCombatSectionCue, mahSectionAnims[kSectionStart], kSectionFlags, kTransitionBlend,
+                           kfWhiffBlend, 0.0f, kfSpeed, kfWeight, AnimCueParams::kDefaultTransitionFlags);
 }
 
 void VantorCombat::UpdateDodgeAttackWhiff(float dt)
@@ -347,9 +346,9 @@ void VantorCombat::StartRoll(const BXVector3& direction)
         base.mfTransitionTime = kfRollBaseBlend;
         base.mfSpeed = kfSpeed;
         base.mfWeight = kfWeight;
-        hero->GetAnimTree().PlayAndMove(kHeroBaseLayer, base, mPlayPos, mPlayOri, false, nullptr, 1);
-        hero->GetAnimTree().Play(kCombatSectionCue, mahSectionAnims[kSectionStart], kSectionFlags, kTransitionBlend,
-                                 kfRollSectionBlend, 0.0f, kfSpeed, 0.0f, AnimCueParams::kDefaultTransitionFlags);
+        mAnimTree.PlayAndMove(kHeroBaseLayer, base, mPlayPos, mPlayOri, false, nullptr, 1);
+        SectionTree().Play(kCombatSectionCue, mahSectionAnims[kSectionStart], kSectionFlags, kTransitionBlend,
+                           kfRollSectionBlend, 0.0f, kfSpeed, 0.0f, AnimCueParams::kDefaultTransitionFlags);
         hero->GetCrawl().SetDodgeRollActive(true);
     }
     mfRollTimer = 0.0f;
@@ -405,6 +404,7 @@ void VantorCombat::UpdateDodgeMiniBoss(float dt)
 {
     if (gpAPIAnimation != nullptr && IsHeroCombatFlagSet(kCombatFlagNotHittable)) {
         AnimCueGetParams cue;
+        cue.muiTree = SectionTree().GetTree();
         cue.muiNameCRC = kCombatSectionCue;
         const float time = gpAPIAnimation->AnimCueGetTime(kSelf, nullptr, cue);
         const float length = gpAPIAnimation->AnimCueGetDuration(kSelf, nullptr, cue, CM_RESOURCE_HANIM);
@@ -497,8 +497,7 @@ bool VantorCombat::HandleDodgeStillAnimEnd(AnimCueEnd_MsgData* end)
         bool behind = false;
         for (uint32_t backNode : kDodgeStillBackNodes)
             behind = behind || node == backNode;
-        const BXVector3 point =
-            PlayerData::smHeroPos.GetTranslation() + forward * (behind ? -distance : distance);
+        const BXVector3 point = PlayerData::smHeroPos.GetTranslation() + forward * (behind ? -distance : distance);
         if (gpAPILogic != nullptr)
             gpAPILogic->PostMessage(mhMainTarget, nullptr, kMsgDodgeStillPoint, &point, sizeof(point),
                                     ENGINE_STATE_CURRENT_PHASE);

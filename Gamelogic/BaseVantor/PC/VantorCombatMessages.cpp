@@ -92,9 +92,9 @@ uint32_t VantorCombat::HandleFightMessage(uint32_t id, void* data, bool& handled
         return kHandled;
     case kMsgPlayDodgeMiniBossAnim:
         if (GetCurrentState(0) == VNCOMBAT_DODGEMINIBOSS && mbDodgeMiniBossPending != 0 && GetVantor() != nullptr)
-            GetVantor()->GetAnimTree().Play(kCombatSectionCue, mahDodgeMiniBossAnims[0], kDodgeMiniBossPlayFlags,
-                                            kDodgeMiniBossTransition, kfDodgeMiniBossBlend, 0.0f, 1.0f, 0.0f,
-                                            AnimTreeHelper::kDefaultPlayValue);
+            SectionTree().Play(kCombatSectionCue, mahDodgeMiniBossAnims[0], kDodgeMiniBossPlayFlags,
+                               kDodgeMiniBossTransition, kfDodgeMiniBossBlend, 0.0f, 1.0f, 0.0f,
+                               AnimTreeHelper::kDefaultPlayValue);
         mahDodgeMiniBossAnims[0] = mahDodgeMiniBossAnims[1] = kNoResourceHandle;
         return kHandled;
     case kMsgEndDodgeMiniBoss:

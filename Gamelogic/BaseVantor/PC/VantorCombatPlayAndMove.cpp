@@ -249,5 +249,5 @@ void VantorCombat::ApplyPlayAndMoveOnAnim(uint32_t section)
         section == kSectionStart && IsInMask(kVNCombatDodge, type) ? kfDodgeInBlend : kfPlayAndMoveBlend;
     params.mfSpeed = mCurrentMove.mfPlaybackSpeed;
     params.muiTransitionFlags = AnimCueParams::kDefaultTransitionFlags;
-    hero->GetAnimTree().PlayAndMove(kCombatSectionCue, params, mPlayPos, mPlayOri, false, nullptr, 0);
+    SectionTree().PlayAndMove(kCombatSectionCue, params, mPlayPos, mPlayOri, false, nullptr, 0);
 }

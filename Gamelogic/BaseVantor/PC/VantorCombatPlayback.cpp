@@ -14,9 +14,10 @@
 
 namespace {
 
-// The hero's full-body layer the fight's base animation plays on.
-constexpr uint32_t kHeroBaseLayer = 0xB37092DC;
 constexpr uint32_t kBasePlayFlags = 1;
+// The base blends in as the other lead plays of the fight's base do: a
+// carry to the start pose over no time is refused, and the base with it.
+constexpr float kfBaseBlend = 0.2f;
 constexpr uint32_t kSectionPlayFlags = 24;
 constexpr uint32_t kInterludeMidFlags = 16;
 constexpr uint8_t kTransitionNone = 0;
@@ -62,8 +63,8 @@ void VantorCombat::PlayCombatAnimation(uint32_t section)
         blend = sfDefaultAnimInTransitionTime;
     }
     const float speed = mCurrentMove.mfPlaybackSpeed > 0.0f ? mCurrentMove.mfPlaybackSpeed : kfDefaultSpeed;
-    hero->GetAnimTree().Play(kCombatSectionCue, anim, flags, transition, blend, 0.0f, speed, kfWeight,
-                             AnimCueParams::kDefaultTransitionFlags);
+    SectionTree().Play(kCombatSectionCue, anim, flags, transition, blend, 0.0f, speed, kfWeight,
+                       AnimCueParams::kDefaultTransitionFlags);
     if (section != kSectionWindUp && section != kSectionInterlude)
         return;
     if (mCurrentMove.muiCombatNode == kNodeAbortSecondary && gpAPILogic != nullptr)
@@ -129,17 +130,18 @@ void VantorCombat::InitAnimTree()
     params.muiCue = mhCombatResource;
     params.muiFlags = kBasePlayFlags;
     params.mucTransition = kTransitionBlend;
+    params.mfTransitionTime = kfBaseBlend;
     const uint32_t type = mCurrentMove.muiAttackType;
     const bool inPlace = type == kAttackTypeStandAlone || mCurrentMove.muiCombatNode == kNodeNoOrientation ||
                          GetCurrentState(0) == VNCOMBAT_DODGEATTACKWHIFF;
     if (inPlace) {
-        hero->GetAnimTree().Play(kHeroBaseLayer, params);
+        mAnimTree.Play(kHeroBaseLayer, params);
         return;
     }
     BXVector3 position;
     BXMatrix3 orientation = mPlayOri;
     ComputeWantedOri(position, orientation);
-    hero->GetAnimTree().PlayAndMove(kHeroBaseLayer, params, position, orientation, false, nullptr, 0);
+    mAnimTree.PlayAndMove(kHeroBaseLayer, params, position, orientation, false, nullptr, 0);
 }
 
 bool VantorCombat::IsSection(ResourceHandle anim, uint32_t section) const
@@ -183,5 +185,5 @@ void VantorCombat::PlayInterludeSpecific()
     params.muiCue = mahSectionAnims[kSectionRecover];
     params.muiFlags = kSectionPlayFlags;
     params.mucTransition = kTransitionBlend;
-    hero->GetAnimTree().PlayAndMove(kCombatSectionCue, params, position, orientation, false, nullptr, 0);
+    SectionTree().PlayAndMove(kCombatSectionCue, params, position, orientation, false, nullptr, 0);
 }

@@ -396,7 +396,7 @@ void VantorCombat::UpdateLookAt(float, bool useHeroPosition)
         float progress = 1.0f;
         if (mfLookAtDuration > kfNoLookAtDuration && gpAPIAnimation != nullptr) {
             AnimCueGetParams cue;
-            cue.muiTree = mAnimTree.GetTree();
+            cue.muiTree = SectionTree().GetTree();
             cue.muiNameCRC = kCombatSectionCue;
             const bool inTransition =
                 gpAPIAnimation->AnimCueGetStatus(kSelf, nullptr, cue) == AnimTreeHelper::kCueStatusInTransition;

@@ -52,8 +52,8 @@ void VantorCombat::SetThreadPose(BXVector3 v)
 void VantorCombat::PlayThreadSection(uint32_t section, uint32_t flags)
 {
     if (Vantor* hero = GetVantor(); hero != nullptr)
-        hero->GetAnimTree().Play(kCombatSectionCue, mahSectionAnims[section], flags, kTransitionBlend, kfSectionBlend,
-                                 0.0f, kfSpeed, kfWeight, kSectionLastWord);
+        SectionTree().Play(kCombatSectionCue, mahSectionAnims[section], flags, kTransitionBlend, kfSectionBlend, 0.0f,
+                           kfSpeed, kfWeight, kSectionLastWord);
 }
 
 // Section 4 carries the hero to the surface, upside down under a ceiling.
@@ -81,7 +81,7 @@ void VantorCombat::PlayThreadHang()
     params.mfSpeed = kfSpeed;
     params.mfWeight = kfWeight;
     params.muiTransitionFlags = kSectionLastWord;
-    mAnimTree.PlayAndMove(kCombatSectionCue, params, mPlayPos, mPlayOri, true, nullptr, 0);
+    SectionTree().PlayAndMove(kCombatSectionCue, params, mPlayPos, mPlayOri, true, nullptr, 0);
 }
 
 // The enemy is cocooned and its hanging rope asked of the hero.
@@ -196,8 +196,8 @@ uint32_t VantorCombat::HandleWebRushEngagementMultiThreadAnimEnd(AnimCueEnd_MsgD
     Vantor* hero = GetVantor();
     if (IsSection(ended, kSectionStart)) {
         if (hero != nullptr)
-            hero->GetAnimTree().Play(kCombatSectionCue, mahSectionAnims[kSectionWindUp], kChainFlags,
-                                     kTransitionNone, 0.0f, 0.0f, kfSpeed, 0.0f, kChainLastWord);
+            SectionTree().Play(kCombatSectionCue, mahSectionAnims[kSectionWindUp], kChainFlags, kTransitionNone, 0.0f,
+                               0.0f, kfSpeed, 0.0f, kChainLastWord);
         mPerfectSyncPos = mSyncPoint;
         ApplySectionScaleFrom(kSectionWindUp, PlayerData::smHeroPos.GetTranslation());
         PlaceEnemy(mhMainTarget, mSyncPoint, mPlayOri);

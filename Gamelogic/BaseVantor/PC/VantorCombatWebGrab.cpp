@@ -90,7 +90,7 @@ void VantorCombat::UpdateWebGrab(float dt)
     Vantor* hero = GetVantor();
     if (hero == nullptr || CheckModuleTransition(dt) || hero->CheckTransition(Vantor::CHECK_COMBAT_HURT, dt))
         return;
-    const ResourceHandle playing = hero->GetAnimTree().GetPlaying(kCombatSectionCue);
+    const ResourceHandle playing = SectionTree().GetPlaying(kCombatSectionCue);
     if (playing == kNoResourceHandle) {
         AskDefaultModule();
         return;
@@ -163,18 +163,16 @@ void VantorCombat::PlayWebGrabAnimation(uint32_t section)
             params.muiFlags = kSectionPlayFlags;
             params.mucTransition = kTransitionBlend;
             params.mfTransitionTime = sfDefaultAnimInTransitionTime;
-            hero->GetAnimTree().PlayAndMove(kCombatSectionCue, params, mPlayPos, mPlayOri, false, nullptr,
-                                            kPlayAndMoveFlag);
+            SectionTree().PlayAndMove(kCombatSectionCue, params, mPlayPos, mPlayOri, false, nullptr, kPlayAndMoveFlag);
         }
     } else {
         if (IsSelfPullNode(mCurrentMove.muiCombatNode))
             ApplyWantedMoveByAnimScale(GetAnimScale(anim, section));
         const bool loop = section == kSwirlSection;
         if (hero != nullptr && anim != kNoResourceHandle)
-            hero->GetAnimTree().Play(kCombatSectionCue, anim, kSectionPlayFlags,
-                                     loop ? kTransitionNone : kTransitionBlend,
-                                     loop ? 0.0f : sfDefaultAnimInTransitionTime, 0.0f, 1.0f, 1.0f,
-                                     AnimCueParams::kDefaultTransitionFlags);
+            SectionTree().Play(kCombatSectionCue, anim, kSectionPlayFlags, loop ? kTransitionNone : kTransitionBlend,
+                               loop ? 0.0f : sfDefaultAnimInTransitionTime, 0.0f, 1.0f, 1.0f,
+                               AnimCueParams::kDefaultTransitionFlags);
     }
     if (mhMainTarget != kNoGameObjHandle && gpAPILogic != nullptr)
         gpAPILogic->PostMessage(mhMainTarget, nullptr, kMsgPlayWebGrabAnimation, &section, sizeof(section),
@@ -187,8 +185,8 @@ void VantorCombat::PlayWebGrabAnimationOut()
 {
     mMainTargetData.Reset();
     GetOrientationInput(false);
-    CombatTargetHelper::GetEnemyArray(mCandidates, mWantedDirection, kReleaseCandidatesFlag, false, 0.0f,
-                                      mhMainTarget, 0.0f);
+    CombatTargetHelper::GetEnemyArray(mCandidates, mWantedDirection, kReleaseCandidatesFlag, false, 0.0f, mhMainTarget,
+                                      0.0f);
     GameObjHandle release = kNoGameObjHandle;
     if (!mCandidates.IsEmpty() && mCandidates[0].mfWeight >= kfReleaseWeight)
         release = mCandidates[0].mhEnemy;
@@ -212,8 +210,7 @@ void VantorCombat::PlayWebGrabAnimationOut()
         params.muiFlags = kSectionPlayFlags;
         params.mucTransition = kTransitionBlend;
         params.mfTransitionTime = sfDefaultAnimInTransitionTime;
-        heroObject->GetAnimTree().PlayAndMove(kCombatSectionCue, params, mPlayPos, mPlayOri, false, nullptr,
-                                              kPlayAndMoveFlag);
+        SectionTree().PlayAndMove(kCombatSectionCue, params, mPlayPos, mPlayOri, false, nullptr, kPlayAndMoveFlag);
     }
     const WebGrabSwirlEnd_MsgData swirlEnd{mauiBones[kGrabBone], release};
     if (mhMainTarget != kNoGameObjHandle && gpAPILogic != nullptr)
@@ -239,8 +236,7 @@ void VantorCombat::PostWebGrabPlace(const BXVector3& position, const BXMatrix3& 
     if (mhMainTarget == kNoGameObjHandle || gpAPILogic == nullptr)
         return;
     const WebGrabPlace_MsgData place{position, orientation};
-    gpAPILogic->PostMessage(mhMainTarget, nullptr, kMsgWebGrabPlace, &place, sizeof(place),
-                            ENGINE_STATE_CURRENT_PHASE);
+    gpAPILogic->PostMessage(mhMainTarget, nullptr, kMsgWebGrabPlace, &place, sizeof(place), ENGINE_STATE_CURRENT_PHASE);
 }
 
 // The pull: the enemy slides from where it stood to the hand over the
@@ -254,7 +250,7 @@ void VantorCombat::HandleWebGrabMidAnim(float dt)
     ReadGrabBone(bonePosition, boneOrientation);
     if (mfPullLength == 0.0f) {
         Vantor* hero = GetVantor();
-        mfPullLength = hero != nullptr ? hero->GetAnimTree().GetDuration(kCombatSectionCue) : 0.0f;
+        mfPullLength = hero != nullptr ? SectionTree().GetDuration(kCombatSectionCue) : 0.0f;
         mPullStart = GetObjPos(mhMainTarget);
         mPullOffset = bonePosition - mPullStart;
     }

@@ -48,8 +48,6 @@ constexpr float kfSyncRayRaise = 0.75f;
 constexpr float kfSyncDegenerateSq = 0.000001f;
 constexpr uint32_t kSyncRayFlags = PSRayIntersectionIn::kFlagFirstContact;
 constexpr uint32_t kSyncRayEnvironmentMask = 1;
-// The lead play and the sections of the multi-leaps and the far cocoon.
-constexpr uint32_t kHeroBaseLayer = 0xB37092DC;
 constexpr uint32_t kLeadFlags = 1;
 constexpr uint32_t kLeadLastWord = 1;
 constexpr float kfLeadBlend = 0.2f;
@@ -236,15 +234,15 @@ void VantorCombat::PlayLeadAnim()
     params.mfSpeed = kfSpeed;
     params.mfWeight = kfWeight;
     params.muiTransitionFlags = kLeadLastWord;
-    hero->GetAnimTree().PlayAndMove(kHeroBaseLayer, params, mPlayPos, mPlayOri, true, nullptr, 0);
+    mAnimTree.PlayAndMove(kHeroBaseLayer, params, mPlayPos, mPlayOri, true, nullptr, 0);
 }
 
 void VantorCombat::PlaySectionOnCombatCue(uint32_t section, uint32_t flags)
 {
     BU_ASSERT(section < kSectionCount, "combat section out of range");
     if (Vantor* hero = GetVantor(); hero != nullptr)
-        hero->GetAnimTree().Play(kCombatSectionCue, mahSectionAnims[section], flags, kTransitionBlend,
-                                 kfSectionBlend, 0.0f, kfSpeed, kfWeight, kSectionLastWord);
+        SectionTree().Play(kCombatSectionCue, mahSectionAnims[section], flags, kTransitionBlend, kfSectionBlend, 0.0f,
+                           kfSpeed, kfWeight, kSectionLastWord);
 }
 
 void VantorCombat::PostSectionToTargets(uint32_t section) const
@@ -540,8 +538,8 @@ bool VantorCombat::HandleWebRushEngagementFarCocoonAnimEnd(AnimCueEnd_MsgData* e
         section = kSectionRecover;
     Vantor* hero = GetVantor();
     if (section != kNoSection && hero != nullptr)
-        hero->GetAnimTree().Play(kCombatSectionCue, mahSectionAnims[section], kSectionFlags, kTransitionBlend, 0.0f,
-                                 kfFarSectionStart, kfFarSectionSpeed, kfWeight, kFarSectionLastWord);
+        SectionTree().Play(kCombatSectionCue, mahSectionAnims[section], kSectionFlags, kTransitionBlend, 0.0f,
+                           kfFarSectionStart, kfFarSectionSpeed, kfWeight, kFarSectionLastWord);
     if (gpAPILogic != nullptr && mhMainTarget != kNoGameObjHandle)
         gpAPILogic->PostMessage(mhMainTarget, nullptr, kMsgPlayCombatAnimation, &section, sizeof(section),
                                 ENGINE_STATE_CURRENT_PHASE);
@@ -552,9 +550,8 @@ void VantorCombat::PlayMultiLeapOut()
 {
     SetHeroToPerfectSyncPosition();
     if (Vantor* hero = GetVantor(); hero != nullptr)
-        hero->GetAnimTree().Play(kCombatSectionCue, mahSectionAnims[kSectionRecover], kSectionChainFlags,
-                                 kTransitionNone, 0.0f, 0.0f, kfSpeed, kfWeight,
-                                 AnimCueParams::kDefaultTransitionFlags);
+        SectionTree().Play(kCombatSectionCue, mahSectionAnims[kSectionRecover], kSectionChainFlags, kTransitionNone,
+                           0.0f, 0.0f, kfSpeed, kfWeight, AnimCueParams::kDefaultTransitionFlags);
     PostSectionToTargets(kSectionRecover);
 }
 
@@ -570,9 +567,8 @@ bool VantorCombat::HandleWebRushEngagementMultiLeapAlternateAnimEnd(AnimCueEnd_M
 {
     if (IsSection(end->muiCue, kSectionStart)) {
         if (Vantor* hero = GetVantor(); hero != nullptr)
-            hero->GetAnimTree().Play(kCombatSectionCue, mahSectionAnims[kSectionWindUp], kSectionChainFlags,
-                                     kTransitionNone, 0.0f, 0.0f, kfSpeed, kfWeight,
-                                     AnimCueParams::kDefaultTransitionFlags);
+            SectionTree().Play(kCombatSectionCue, mahSectionAnims[kSectionWindUp], kSectionChainFlags, kTransitionNone,
+                               0.0f, 0.0f, kfSpeed, kfWeight, AnimCueParams::kDefaultTransitionFlags);
         mPerfectSyncPos = mSyncPoint;
         ApplySectionScaleFrom(kSectionWindUp, PlayerData::smHeroPos.GetTranslation());
         PostSectionToTargets(kSectionWindUp);

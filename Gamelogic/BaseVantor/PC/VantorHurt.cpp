@@ -692,19 +692,18 @@ uint32_t VantorHurt::HandlePostAnimEvent(AnimEvent_MsgData* data)
 
 void VantorHurt::PlayOverlay()
 {
-    if (Vantor* hero = GetVantor())
-        hero->GetAnimTree().Play(VantorHurtHelper::kHeroMainCue, mhOverlay, kFlagsOverlay, kTransition, kFlinchBlend,
-                                 0.0f, 1.0f, 1.0f, kFlinchLastWord);
+    mAnimTree.Play(VantorHurtHelper::kHeroMainCue, mhOverlay, kFlagsOverlay, kTransition, kFlinchBlend, 0.0f, 1.0f,
+                   1.0f, kFlinchLastWord);
 }
 
 void VantorHurt::PlayReaction(uint8_t anim, uint32_t flags)
 {
-    mAnimTree.Play(kHurtCue, mahAnims[anim], flags, kTransition, kFlinchBlend, 0.0f, 1.0f, 1.0f, kFlinchLastWord);
+    ReactionTree().Play(kHurtCue, mahAnims[anim], flags, kTransition, kFlinchBlend, 0.0f, 1.0f, 1.0f, kFlinchLastWord);
 }
 
 bool VantorHurt::IsPlaying(uint8_t anim)
 {
-    return mahAnims[anim] != kNoResourceHandle && mAnimTree.GetPlaying(kHurtCue) == mahAnims[anim];
+    return mahAnims[anim] != kNoResourceHandle && ReactionTree().GetPlaying(kHurtCue) == mahAnims[anim];
 }
 
 void VantorHurt::EnterGenericHurt(uint32_t)
@@ -780,11 +779,10 @@ bool VantorHurt::CheckRecovery()
         return false;
     if (gpAPIInput->GetInput(kInputRecoveryHeld, kInputLayer) < kInputReleased)
         mbRecoveryReleased = 1;
-    const bool asked =
-        gpAPIInput->IsInputDown(kInputRecoveryA, kInputLayer) ||
-        gpAPIInput->IsInputDown(kInputRecoveryB, kInputLayer) ||
-        gpAPIInput->IsInputDown(kInputRecoveryC, kInputLayer) ||
-        (mbRecoveryReleased != 0 && gpAPIInput->IsInputDown(kInputRecoveryHeld, kInputLayer));
+    const bool asked = gpAPIInput->IsInputDown(kInputRecoveryA, kInputLayer) ||
+                       gpAPIInput->IsInputDown(kInputRecoveryB, kInputLayer) ||
+                       gpAPIInput->IsInputDown(kInputRecoveryC, kInputLayer) ||
+                       (mbRecoveryReleased != 0 && gpAPIInput->IsInputDown(kInputRecoveryHeld, kInputLayer));
     if (!asked)
         return false;
     muiNextState = VNHURT_RECOVERY;
@@ -806,8 +804,8 @@ uint32_t VantorHurt::HandleAnimEnd(AnimCueEnd_MsgData* data)
         GetCurrentState(0) == VNHURT_KNOCKBACK) {
         VantorHurtHelper::SetGravity(VantorHurtHelper::skDefaultGravity);
         VantorHurtHelper::RemoveContext(VantorHurtHelper::kPhysicContextGrounded);
-        mAnimTree.Play(kHurtCue, mahAnims[strong ? VNHURTANIM_STRONG_KNOCKBACK_LOOP : VNHURTANIM_KNOCKBACK_LOOP],
-                       kFlagsLoop, kTransition, kFlinchBlend, 0.0f, 1.0f, 1.0f, kFlinchLastWord);
+        ReactionTree().Play(kHurtCue, mahAnims[strong ? VNHURTANIM_STRONG_KNOCKBACK_LOOP : VNHURTANIM_KNOCKBACK_LOOP],
+                            kFlagsLoop, kTransition, kFlinchBlend, 0.0f, 1.0f, 1.0f, kFlinchLastWord);
         return 1;
     }
     constexpr uint8_t kSwitchOnEnd[] = {0,
@@ -850,8 +848,8 @@ void VantorHurt::CheckLand()
     VantorHurtHelper::SetFriction(kLandFriction);
     const uint8_t landing = strongLoop ? VNHURTANIM_STRONG_KNOCKBACK_LAND : VNHURTANIM_KNOCKBACK_LAND;
     if (ground.mNormal.y >= kFlatSlopeY) {
-        mAnimTree.Play(kHurtCue, mahAnims[landing], kFlagsOnce, kTransition, kLandBlend, 0.0f, 1.0f, 1.0f,
-                       kFlinchLastWord);
+        ReactionTree().Play(kHurtCue, mahAnims[landing], kFlagsOnce, kTransition, kLandBlend, 0.0f, 1.0f, 1.0f,
+                            kFlinchLastWord);
         return;
     }
     BXMatrix3 ori;
@@ -947,9 +945,9 @@ void VantorHurt::TriggerPlayAndMoveAnim(uint8_t anim, const BXVector3& target, c
     Vantor* hero = GetVantor();
     if (hero == nullptr)
         return;
-    VantorHurtHelper::PlayAndMove(*hero, mhOverlay, kTransition, target, ori);
-    mAnimTree.Play(kHurtCue, mahAnims[anim], kFlagsOnce, kTransition, kReactionBlend, 0.0f, 1.0f, 0.0f,
-                   kReactionLastWord);
+    VantorHurtHelper::PlayAndMove(mAnimTree, mhOverlay, kTransition, target, ori);
+    ReactionTree().Play(kHurtCue, mahAnims[anim], kFlagsOnce, kTransition, kReactionBlend, 0.0f, 1.0f, 0.0f,
+                        kReactionLastWord);
 }
 
 void VantorHurt::SwitchModule()

@@ -12,6 +12,7 @@
 #include "Engine/GameObj/GameObjHandle.h"
 #include "Engine/Resources/ResourceHandle.h"
 #include "Gamelogic/BaseGameplay/HealthSystem/HitData.h"
+#include "Gamelogic/BaseVantor/Helper/HeroAnimTreeHelper.h"
 #include "Gamelogic/BaseVantor/PC/VantorModule.h"
 #include "Gamelogic/Common/Helper/AnimTreeHelper.h"
 #include "Gamelogic/Main/Math/BXMatrix3.h"
@@ -185,12 +186,16 @@ private:
     void PlayOverlay();
     void PlayReaction(uint8_t anim, uint32_t flags);
     bool IsPlaying(uint8_t anim);
+    // The tree the overlay started (the hero's own when it started none).
+    AnimTreeHelper ReactionTree() const { return mAnimTree.GetPlayedTree(); }
     float ReadTuning(uint32_t offset, float fallback) const;
     void RestartTimer(uint32_t timer, float interval);
 
     ResourceHandle mahAnims[VNHURTANIM_COUNT];
     ResourceHandle mhOverlay = kNoResourceHandle;
-    AnimTreeHelper mAnimTree;
+    // Plays the overlay on the hero's main layer; the reactions play inside
+    // the tree it started, so the next play there ends them with it.
+    HeroAnimTreeHelper mAnimTree;
     uint8_t mucAnimToPlay = 0;
     uint32_t muiDirectionClass = 0;
     GameObjHandle mhContactFX = kNoGameObjHandle;

@@ -211,13 +211,13 @@ void VantorHurtCustom::EnterHurt(uint32_t)
     wanted.SetRow(BXMatrix3::kAtRow, direction);
     wanted.SetRow(BXMatrix3::kUpRow, BXVector3(0.0f, 1.0f, 0.0f));
     wanted.SetRow(BXMatrix3::kRightRow, BXVector3(direction.z, 0.0f, -direction.x));
-    VantorHurtHelper::PlayAndMove(*hero, mhOverlay, kTransition, position, wanted);
+    VantorHurtHelper::PlayAndMove(mAnimTree, mhOverlay, kTransition, position, wanted);
     PlayCustom(mData.mhLaunchAnim, kFlagsOnce, kLaunchBlend, 0.0f, kLaunchLastWord);
 }
 
 void VantorHurtCustom::PlayCustom(ResourceHandle anim, uint32_t flags, float blend, float weight, uint32_t lastWord)
 {
-    mAnimTree.Play(VantorHurt::kHurtCue, anim, flags, kTransition, blend, 0.0f, 1.0f, weight, lastWord);
+    mAnimTree.GetPlayedTree().Play(VantorHurt::kHurtCue, anim, flags, kTransition, blend, 0.0f, 1.0f, weight, lastWord);
 }
 
 void VantorHurtCustom::UpdateHurt(float)
@@ -230,7 +230,8 @@ void VantorHurtCustom::UpdateHurt(float)
 
 void VantorHurtCustom::CheckLand()
 {
-    if (mData.mhLoopAnim == kNoResourceHandle || mAnimTree.GetPlaying(VantorHurt::kHurtCue) != mData.mhLoopAnim)
+    if (mData.mhLoopAnim == kNoResourceHandle ||
+        mAnimTree.GetPlayedTree().GetPlaying(VantorHurt::kHurtCue) != mData.mhLoopAnim)
         return;
     GroundDetectionResult ground;
     UpdateGroundDetection(ground, kGroundProbe);

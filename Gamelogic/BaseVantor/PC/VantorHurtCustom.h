@@ -8,9 +8,9 @@
 
 #include "Engine/GameObj/GameObjHandle.h"
 #include "Engine/Resources/ResourceHandle.h"
+#include "Gamelogic/BaseVantor/Helper/HeroAnimTreeHelper.h"
 #include "Gamelogic/BaseVantor/PC/VNCustomHitData.h"
 #include "Gamelogic/BaseVantor/PC/VantorModule.h"
-#include "Gamelogic/Common/Helper/AnimTreeHelper.h"
 
 struct BaseArgs;
 
@@ -64,7 +64,9 @@ private:
     void PlayCustom(ResourceHandle anim, uint32_t flags, float blend, float weight, uint32_t lastWord);
 
     ResourceHandle mhOverlay = kNoResourceHandle;
-    AnimTreeHelper mAnimTree;
+    // Plays the overlay on the hero's main layer and the custom animations
+    // inside the tree it started.
+    HeroAnimTreeHelper mAnimTree;
     uint32_t muiCamera = 0xFFFFFFFFu;
     GameObjHandle mhContactFX = kNoGameObjHandle;
     uint32_t muiHurtVO = 0xFFFFFFFFu;

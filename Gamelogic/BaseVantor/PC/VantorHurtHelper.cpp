@@ -10,6 +10,7 @@
 #include "Engine/Physic/PSMoveByAnimationParams.h"
 #include "Engine/Physic/PSPhysicParams.h"
 #include "Gamelogic/API/GLActionArgs.h"
+#include "Gamelogic/BaseVantor/Helper/HeroAnimTreeHelper.h"
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/Common/Audio/VO/VOManager.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
@@ -89,6 +90,13 @@ void VantorHurtHelper::PlayAndMove(Vantor& hero, ResourceHandle overlay, uint8_t
     ApplyPlayAndMoveToCameras(hero, target, ori);
     const AnimCuePlay params(overlay, kOverlayFlags, transition, kOverlayBlend, 0.0f, kOverlaySpeed);
     hero.GetAnimTree().PlayAndMove(kHeroMainCue, params, target, ori, false, nullptr, 0);
+}
+
+void VantorHurtHelper::PlayAndMove(HeroAnimTreeHelper& tree, ResourceHandle overlay, uint8_t transition,
+                                   const BXVector3& target, const BXMatrix3& ori)
+{
+    const AnimCuePlay params(overlay, kOverlayFlags, transition, kOverlayBlend, 0.0f, kOverlaySpeed);
+    tree.PlayAndMove(kHeroMainCue, params, target, ori, false, nullptr, 0);
 }
 
 void VantorHurtHelper::ApplyPlayAndMoveToCameras(Vantor& hero, const BXVector3& target, const BXMatrix3& ori)

@@ -12,6 +12,7 @@
 #include "Gamelogic/Main/Math/BXMatrix3.h"
 #include "Gamelogic/Main/Math/BXVector3.h"
 
+class HeroAnimTreeHelper;
 class Vantor;
 struct BaseArgs;
 
@@ -33,6 +34,10 @@ public:
     // the hero's tree (and to the camera manager's second camera).
     static void PlayAndMove(Vantor& hero, ResourceHandle overlay, uint8_t transition, const BXVector3& target,
                             const BXMatrix3& ori);
+    // The same through a module's own helper on the hero, which tells the
+    // cameras itself and keeps the tree the overlay started.
+    static void PlayAndMove(HeroAnimTreeHelper& tree, ResourceHandle overlay, uint8_t transition,
+                            const BXVector3& target, const BXMatrix3& ori);
     // Hands the target (rows normalised) to the active camera when it tracks
     // the hero's tree, and to the camera manager's second camera.
     static void ApplyPlayAndMoveToCameras(Vantor& hero, const BXVector3& target, const BXMatrix3& ori);

@@ -34,6 +34,8 @@ struct Played {
     uint8_t mucTransition;
     float mfBlend;
     float mfSpeed;
+    // The tree the cue was looked for in.
+    uint32_t muiTree = 0;
 };
 
 class VantorCombatAnimFixture : public VantorCombatFixture {
@@ -48,17 +50,17 @@ protected:
         mAnimation.AnimCuePlay = [](GameObjHandle, GetObjParams*, const AnimCueGetParams& cue,
                                     const AnimCuePlayParams* params) -> unsigned int {
             Test()->mPlays.push_back({cue.muiNameCRC, params->muiCue, params->muiFlags, params->mucTransition,
-                                      params->mfTransitionTime, params->mfSpeed});
+                                      params->mfTransitionTime, params->mfSpeed, cue.muiTree});
             Test()->mPlaying[cue.muiNameCRC] = params->muiCue;
-            return 1;
+            return Test()->muiPlayAnswer;
         };
         // Plays that carry the object to a pose while the cue plays.
         mAnimation.AnimCuePlayProc = [](GameObjHandle, GetObjParams*, const AnimCueGetParams& cue,
                                         const AnimCuePlayParams* params, unsigned int) -> unsigned int {
             Test()->mPlays.push_back({cue.muiNameCRC, params->muiCue, params->muiFlags, params->mucTransition,
-                                      params->mfTransitionTime, params->mfSpeed});
+                                      params->mfTransitionTime, params->mfSpeed, cue.muiTree});
             Test()->mPlaying[cue.muiNameCRC] = params->muiCue;
-            return 1;
+            return Test()->muiPlayAnswer;
         };
         mAnimation.AnimCueGetPlaying = [](GameObjHandle, GetObjParams*, const AnimCueGetParams& cue) -> unsigned int {
             auto found = Test()->mPlaying.find(cue.muiNameCRC);
@@ -179,8 +181,9 @@ protected:
     uint32_t muiMoveOrientation = VC::MOVEORI_TARGET;
     std::vector<Played> mPlays;
     std::map<uint32_t, ResourceHandle> mPlaying;
+    // What a play answers: the tree the cue started (-1: none).
+    unsigned int muiPlayAnswer = 1;
     AnimCueEnd_MsgData mLastEnd;
     // Other animation cues the resource search finds by their hash.
     std::set<uint32_t> mExtraAnims;
 };
-

@@ -101,6 +101,42 @@ TEST_F(VantorCombatMoveTest, SingleTargetChainTraces)
     }
 }
 
+// The fight's base animation is a tree played on the hero's full body; the
+// sections play inside it, so the hero's next play there ends them with it.
+// A base that starts no tree leaves the sections on the hero's own tree.
+TEST_F(VantorCombatMoveTest, SectionsPlayInsideTheTreeTheBaseAnimationStarted)
+{
+    constexpr uint32_t kCombatTree = 0x41;
+    struct Case {
+        unsigned int answer;
+        uint32_t sectionTree;
+    };
+    for (const Case& c : {Case{kCombatTree, kCombatTree}, Case{0xFFFFFFFFu, AnimTreeHelper::kOwnTree}}) {
+        SCOPED_TRACE(c.answer);
+        SwitchTo(&mpHero->GetGroundMove());
+        mPlays.clear();
+        mPlaying.clear();
+        muiPlayAnswer = c.answer;
+        StartMove(3, kPlainNode, 0);
+        EXPECT_EQ(End(SectionAnim(VC::kSectionStart)), 1u);
+        size_t sections = 0;
+        for (const Played& played : mPlays) {
+            if (played.muiCue == kHeroBaseLayer) {
+                // Blended in: a carry to the start pose over no time would
+                // be refused, and the base with it.
+                EXPECT_EQ(played.muiTree, AnimTreeHelper::kOwnTree);
+                EXPECT_EQ(played.mucTransition, 2);
+                EXPECT_FLOAT_EQ(played.mfBlend, 0.2f);
+            }
+            if (played.muiCue != VC::kCombatSectionCue)
+                continue;
+            EXPECT_EQ(played.muiTree, c.sectionTree);
+            ++sections;
+        }
+        EXPECT_EQ(sections, 2u);
+    }
+}
+
 // Stand-alone chain: each end names the next section as the follow-up of
 // the ended cue, at 0.7 while only stand-alone attacks are allowed.
 TEST_F(VantorCombatMoveTest, StandAloneChainFollowsUpAtTheStandAloneOnlySpeed)

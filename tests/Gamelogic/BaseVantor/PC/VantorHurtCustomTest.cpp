@@ -6,6 +6,7 @@
 #include "FakeHero.h"
 #include "FakeHeroWorld.h"
 #include "Gamelogic/API/LogicModuleEnabled_MsgData.h"
+#include "Gamelogic/BaseVantor/PC/VantorHurtHelper.h"
 
 namespace VantorHurtCustomTest_cpp {
 
@@ -87,6 +88,25 @@ TEST_F(VantorHurtCustomTest, CustomHitLaunchesTheHeroAlongTheFlattenedDirection)
     EXPECT_FLOAT_EQ(mWorld.mVelocitySets.back().x, 20.0f);
     EXPECT_EQ(mWorld.mPlaying[kCustomCue], kLaunch);
     EXPECT_EQ(mWorld.muiContext & 0x3, 0x2u);
+}
+
+// The overlay plays on the hero's main layer; the launch plays inside the
+// tree it started, so the hero's next play there ends it with the tree.
+TEST_F(VantorHurtCustomTest, TheLaunchPlaysInsideTheTreeTheOverlayStarted)
+{
+    constexpr AnimTreeHandle kOverlayTree = 0x66;
+    Custom().InitAnimHandle();
+    mWorld.muiPlayAnswer = kOverlayTree;
+    SendCustomHit(Record(20.0f, 1));
+    Start();
+    ASSERT_GE(mWorld.mPlays.size(), 2u);
+    const FakeHeroWorld::Play& overlay = mWorld.mPlays[mWorld.mPlays.size() - 2];
+    EXPECT_EQ(overlay.cue, VantorHurtHelper::kHeroMainCue);
+    EXPECT_EQ(overlay.resource, VantorHurt::kOverlayName);
+    const FakeHeroWorld::Play& launch = mWorld.mPlays.back();
+    EXPECT_EQ(launch.cue, kCustomCue);
+    EXPECT_EQ(launch.resource, kLaunch);
+    EXPECT_EQ(launch.tree, kOverlayTree);
 }
 
 TEST_F(VantorHurtCustomTest, NoneFlagsLeaveTheBodyPrimitiveAlone)

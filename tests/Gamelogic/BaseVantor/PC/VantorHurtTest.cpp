@@ -213,6 +213,33 @@ TEST_F(VantorHurtHeroTest, FlinchIsInterruptedAndRepulseIsKept)
     EXPECT_EQ(mWorld.InflictedDamage().size(), 2u);
 }
 
+// The overlay plays on the hero's main layer and the flinch inside the tree
+// it started, so the hero's next play there ends the flinch with it. An
+// overlay that starts no tree leaves the flinch on the hero's own tree.
+TEST_F(VantorHurtHeroTest, FlinchPlaysInsideTheTreeTheOverlayStarted)
+{
+    constexpr AnimTreeHandle kOverlayTree = 0x55;
+    struct Case {
+        unsigned int answer;
+        AnimTreeHandle flinchTree;
+    };
+    Hurt().InitAnimHandle();
+    for (const Case& c : {Case{kOverlayTree, kOverlayTree}, Case{0xFFFFFFFFu, AnimTreeHelper::kOwnTree}}) {
+        SCOPED_TRACE(c.answer);
+        mWorld.mPlays.clear();
+        mWorld.muiPlayAnswer = c.answer;
+        EXPECT_EQ(Send(Hit(0, 5)), 1u);
+        FakeHero::Enter(Hurt(), VantorHurt::VNHURT_GENERIC);
+        ASSERT_EQ(mWorld.mPlays.size(), 2u);
+        EXPECT_EQ(mWorld.mPlays[0].cue, VantorHurtHelper::kHeroMainCue);
+        EXPECT_EQ(mWorld.mPlays[0].resource, VantorHurt::kOverlayName);
+        EXPECT_EQ(mWorld.mPlays[0].tree, AnimTreeHelper::kOwnTree);
+        EXPECT_EQ(mWorld.mPlays[1].cue, VantorHurt::kHurtCue);
+        EXPECT_EQ(mWorld.mPlays[1].tree, c.flinchTree);
+        FakeHero::SetState(Hurt(), BaseObject::kNoState);
+    }
+}
+
 TEST_F(VantorHurtHeroTest, BulletHitDuringTheCooldownPlaysNothing)
 {
     FakeHero::Enter(Hurt(), VantorHurt::VNHURT_BULLET);
