@@ -6,12 +6,14 @@
 #include "BaseUtils/Multithread/BUScopedLock.h"
 #include "Engine/Audio2/ADAudio2Mgr.h"
 #include "Engine/Audio2/ADAudioBankMgr.h"
+#include "Engine/Audio2/ADCachedFileStream.h"
 #include "Engine/Audio2/ADSndFileHandle.h"
 #include "Engine/Audio2/ADSndFileTask.h"
 #include "Engine/Audio2/ADSoundEngine.h"
 #include "Engine/Package/PKPackage.h"
 #include "Engine/Package/PKPackageMgr.h"
 #include "Engine/Resources/RZAudioBankBase.h"
+#include "Engine/Streaming/STStreamMgr.h"
 
 using ADSoundEngine::CreateDevice;
 using ADSoundEngine::DestroyDevice;
@@ -60,6 +62,7 @@ ADSndFileReader::ADSndFileReader()
     ADSndInMemoryFileHandle::StaticInit();
     ADSndStreamingFileHandle::StaticInit();
     ADSndIndirectStreamFileHandle::StaticInit();
+    ADCachedFileStream::StaticInit();
 }
 
 ADSndFileReader::~ADSndFileReader()
@@ -94,6 +97,8 @@ void ADSndFileReader::Term()
         mThread.JoinThread();
         mbThreadStarted = false;
     }
+    StopPrefetching();
+    DestroyReleasedCachedStreams(true);
     if (GetFileLocationResolver() == this)
         SetFileLocationResolver(nullptr);
     if (miDeviceID != SE_INVALID_DEVICE_ID)
@@ -258,6 +263,8 @@ SERESULT ADSndFileReader::OpenStreamedFile(uint32_t fileID, SeFileDesc& out)
     auto* handle = new ADSndStreamingFileHandle;
     handle->mRecord = record;
     handle->mRecord.mpNext = nullptr;
+    if (gpStreamMgrPtr != nullptr && gpStreamMgrPtr->IsCachingEnabled() && AcquireCachedStream(record) != nullptr)
+        handle->muiFlags.fetch_or(ADSndFileHandle::kFlagCachedStream);
     out.hFile = handle;
     out.iFileSize = int64_t(handle->GetFileSize());
     AddOpenHandle(handle);
@@ -362,6 +369,7 @@ SERESULT ADSndFileReader::Close(SeFileDesc& desc)
         SleepMs(kCloseSliceMs);
     if (handle->IsStreamed() && !handle->IsIndirect()) {
         auto* streamed = static_cast<ADSndStreamingFileHandle*>(handle);
+        ReleaseCachedStream(*streamed);
         if (streamed->muiExtraHeaderId != ADSndStreamingFileHandle::kNoExtraHeader && gpAudioBankMgrPtr != nullptr)
             gpAudioBankMgrPtr->UnloadExtraHeaderInfos(streamed->muiExtraHeaderId);
     } else if (!handle->IsStreamed()) {

@@ -24,6 +24,8 @@
 
 class PKPackage;
 class STIOStream;
+struct ADCachedFileStream;
+struct ADStreamFileOffset;
 struct ADSndFileHandle;
 struct ADSndFileTask;
 struct ADSndInMemoryFileHandle;
@@ -52,6 +54,17 @@ public:
     static constexpr int64_t kTermSliceMs = 10;
     static constexpr int64_t kCloseSliceMs = 1;
     static constexpr int64_t kIdleSliceMs = 5;
+    static constexpr unsigned kCachedStreamBuckets = 23;
+    // Prefetching keeps at most this far ahead of the sound engine's last
+    // read while a stream is being prefetched, and starts on a stream only
+    // when it is less than kPrefetchStartAhead ahead.
+    static constexpr uint64_t kPrefetchAhead = 0x500000;
+    static constexpr uint64_t kPrefetchStartAhead = 0x100000;
+    static constexpr uint64_t kPrefetchBlock = 0x20000;
+    // Streaming must have rested this long before prefetching starts.
+    static constexpr double kPrefetchQuietSeconds = 0.2;
+    static constexpr int64_t kPrefetchWaitMs = 1;
+    static constexpr int64_t kPrefetchBusyMs = 10;
 
     ADSndFileReader();
     ~ADSndFileReader() override;
@@ -87,6 +100,19 @@ public:
     void ProcessStreaming();
     // The completion step: the main thread's.
     void UpdatePendingFileTasks();
+
+    // Cached file streams: one prefetch step of the streaming thread, when
+    // no streamed read is pending; false when there was nothing to do.
+    bool ProcessCaching();
+    // The next stream worth prefetching, referenced and made current; null
+    // when there is none.
+    STIOStream* GetNextCachedFileStreamToProcess();
+    // Under the cached-stream lock: the stream of the file id, or null.
+    ADCachedFileStream* FindCachedStream(uint32_t fileID);
+    unsigned GetCachedStreamCount();
+    ADCachedFileStream* GetPrefetching() const { return mpPrefetching; }
+    double GetActivityTime() const { return mdActivityTime.load(); }
+    void StampActivity();
     PKPackage* AcquireTaskPackage(ADSndInMemoryFileHandle* handle, RZResDiscardablePriority_e priority, bool& busy);
 
     bool IsInitialised() const { return mbInitialised; }
@@ -127,6 +153,17 @@ private:
     void ReadStreamedHeader(STIOStream& stream, ADSndStreamingFileHandle& handle);
     void Deliver(ADSndFileTask* task, const void* source);
     static void SleepMs(int64_t ms);
+    static double NowSeconds();
+
+    // The engine's frame number; without an engine, each completion step
+    // counts as a frame.
+    uint32_t CurrentFrame() const;
+    ADCachedFileStream* AcquireCachedStream(const ADStreamFileOffset& record);
+    void ReleaseCachedStream(ADSndStreamingFileHandle& handle);
+    void DestroyReleasedCachedStreams(bool all);
+    void StopPrefetching();
+    bool ContinuesPrefetching(ADCachedFileStream& cached);
+    bool PrefetchStep(ADCachedFileStream& cached);
 
     // Guards the four pending lists (links, counts, states as the lists see them).
     BUCriticalSection mPendingLock;
@@ -144,4 +181,13 @@ private:
     std::atomic<uint32_t> muiNextOpenSerial{1};
     bool mbInitialised = false;
     bool mbThreadStarted = false;
+
+    // Guards the cached-stream table and its count.
+    BUCriticalSection mCachedLock;
+    ADCachedFileStream* mapCached[kCachedStreamBuckets] = {};
+    unsigned muiCachedCount = 0;
+    // The streaming thread's: the stream being prefetched (referenced).
+    ADCachedFileStream* mpPrefetching = nullptr;
+    std::atomic<double> mdActivityTime{0.0};
+    std::atomic<uint32_t> muiCompletionSteps{0};
 };

@@ -5,6 +5,7 @@
 #include "BaseUtils/Debug/BUAssert.h"
 #include "BaseUtils/Multithread/BUScopedLock.h"
 #include "Engine/Audio2/ADAudioBankMgr.h"
+#include "Engine/Audio2/ADCachedFileStream.h"
 #include "Engine/Audio2/ADSndFileHandle.h"
 #include "Engine/Audio2/ADSndFileTask.h"
 #include "Engine/Audio2/ADSndHooks.h"
@@ -183,14 +184,21 @@ bool ADSndFileReader::ProcessTask(ADSndFileTask* task, RZResDiscardablePriority_
         return true;
     }
     auto* streamed = static_cast<ADSndStreamingFileHandle*>(handle);
-    STIOStream* stream =
-        gpAudioBankMgrPtr != nullptr ? gpAudioBankMgrPtr->GetIOStream(streamed->mRecord.muiFileId) : nullptr;
+    // A file kept in the cache is read through its cached stream.
+    ADCachedFileStream* cached = (streamed->muiFlags.load() & ADSndFileHandle::kFlagCachedStream) != 0
+                                     ? FindCachedStream(streamed->mRecord.muiFileId)
+                                     : nullptr;
+    STIOStream* stream = cached != nullptr && cached->mpStream != nullptr ? cached->mpStream
+                         : gpAudioBankMgrPtr != nullptr ? gpAudioBankMgrPtr->GetIOStream(streamed->mRecord.muiFileId)
+                                                        : nullptr;
     // Position 0 of the sound engine is the first byte of the audio data.
     const uint64_t offset = task->muiBaseOffset + task->mInfo.uFilePosition +
                             (streamed->mRecord.muiDataOffset - streamed->mRecord.muiRecordOffset);
     if (stream != nullptr && task->mInfo.uFilePosition == 0 &&
         streamed->muiExtraHeaderId == ADSndStreamingFileHandle::kNoExtraHeader)
         ReadStreamedHeader(*stream, *streamed);
+    if (cached != nullptr)
+        cached->muiLastReadPosition.store(offset);
     ReadTask(task, stream, offset, handle->muiOpenSerial, type);
     return true;
 }
@@ -307,13 +315,14 @@ void ADSndFileReader::ProcessStreaming()
     for (int priority = RZ_DISCARDABLE_PRIORITY_HIGHEST; priority >= int(RZ_DISCARDABLE_PRIORITY_LOWEST); --priority)
         done += ProcessList(static_cast<RZResDiscardablePriority_e>(priority), true);
     if (AnyPending()) {
+        StampActivity();
         if (done == 0)
             SleepMs(kIdleSliceMs);
         return;
     }
-    // Nothing queued: wait for a streamed task or the stop request (a stop
-    // asked before this point is not waited for).
-    if (!mThread.IsStopRequested())
+    // Nothing queued: prefetch, or wait for a streamed task or the stop
+    // request (a stop asked before this point is not waited for).
+    if (!ProcessCaching() && !mThread.IsStopRequested())
         mWakeEvent.Wait();
 }
 
@@ -357,4 +366,6 @@ void ADSndFileReader::UpdatePendingFileTasks()
         if (completed[i].info.pCallback != nullptr)
             completed[i].info.pCallback(&completed[i].info, completed[i].result);
     }
+    DestroyReleasedCachedStreams(false);
+    muiCompletionSteps.fetch_add(1);
 }

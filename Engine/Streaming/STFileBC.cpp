@@ -207,9 +207,10 @@ uint32_t STFileBC::WriteInternal(STIOBuffer* buffer)
 
 uint64_t STFileBC::GetDataReadSize(uint64_t offset) const
 {
-    if (offset >= mSize)
+    const uint64_t end = GetDataEnd();
+    if (offset >= end)
         return 0;
-    const uint64_t left = mSize - offset;
+    const uint64_t left = end - offset;
     return left < kBlockSize ? left : kBlockSize;
 }
 

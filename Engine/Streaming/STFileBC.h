@@ -65,9 +65,12 @@ public:
 
     // The bytes of the block at offset: at most 128 KiB, up to the end.
     uint64_t GetDataReadSize(uint64_t offset) const;
+    // Where the file's readable bytes end: its size, or the end of a
+    // cached range.
+    virtual uint64_t GetDataEnd() const { return mSize; }
     // Whether a block buffer holds the offset.
     bool IsOffsetAvailable(uint64_t offset) const;
-    bool IsSameFile(const char* path) const;
+    virtual bool IsSameFile(const char* path) const;
     void SetFileInitParams(const STFileInitParams& params);
     // Copies the smaller of length and the source's valid bytes (an
     // uncompressed file) and stores that in length; returns 0.

@@ -136,11 +136,12 @@ void STIOStream::TakeFileError(uint8_t otherwise)
     mFailed = 1;
 }
 
+// A cached range ends with its range.
 uint64_t STIOStream::GetStreamEnd() const
 {
     if (mpFile == nullptr || !mpFile->IsOpened())
         return 0;
-    return mpFile->GetSize();
+    return mpFile->GetDataEnd();
 }
 
 uint64_t STIOStream::GetBlockReadSize(uint64_t offset) const

@@ -4,6 +4,7 @@
 
 #include "BaseUtils/Debug/BUAssert.h"
 #include "BaseUtils/Multithread/BUScopedLock.h"
+#include "Engine/Streaming/STCachedFile.h"
 #include "Engine/Streaming/STFile.h"
 #include "Engine/Streaming/STIOBuffer.h"
 #include "Engine/Streaming/STStreamMgr.h"
@@ -83,12 +84,43 @@ void STIOTask::GiveTargetMemory()
     mpTargetBuffer->AllocMemory();
 }
 
+uint64_t STIOTask::ResolvedOffset() const
+{
+    if (mOffset == kOffsetFromBuffer && mpTargetBuffer != nullptr)
+        return mpTargetBuffer->GetOffset();
+    return mOffset;
+}
+
+// A read of a chunk the cache file holds goes to the cache file's worker
+// and is served from it.
 uint32_t STIOTask::GetWorker()
 {
     muiFlags.fetch_and(~kFlagServedFromCache);
     if (meType == TYPE_DECOMPRESS || meType == TYPE_CACHE_FLUSH || mpFile == nullptr)
         return 0;
+    if (meType == TYPE_READ && mpFile->IsCacheFile()) {
+        auto* cached = static_cast<STCachedFile*>(mpFile);
+        if (cached->IsChunkCached(ResolvedOffset())) {
+            muiFlags.fetch_or(kFlagServedFromCache);
+            return cached->GetCacheFile()->GetWorkerIndex();
+        }
+    }
     return mpFile->GetWorkerIndex();
+}
+
+bool STIOTask::IsServedFromCache() const
+{
+    return (muiFlags.load() & kFlagServedFromCache) != 0 && mpFile != nullptr && mpFile->IsCacheFile() &&
+           static_cast<STCachedFile*>(mpFile)->GetCacheFile() != nullptr;
+}
+
+STFile* STIOTask::GetFile() const
+{
+    const bool cacheWrite = meType == TYPE_CACHE_WRITE && mpFile != nullptr && mpFile->IsCacheFile() &&
+                            static_cast<STCachedFile*>(mpFile)->GetCacheFile() != nullptr;
+    if (cacheWrite || IsServedFromCache())
+        return static_cast<STCachedFile*>(mpFile)->GetCacheFile();
+    return mpFile;
 }
 
 uint8_t STIOTask::GetState()
@@ -270,9 +302,14 @@ STIOErrors_e STIOTask::ExecuteRead()
         mOffset = mpTargetBuffer->GetOffset();
         mpTargetBuffer->SetBlock(mOffset & STIOTask::kBlockMask, ReadSize(mpFile, mOffset));
     }
+    if (meType == TYPE_CACHE_READ && mpFile->IsCacheFile() &&
+        static_cast<STCachedFile*>(mpFile)->IsChunkOffsetCached(mOffset))
+        return EnterState(STATE_POST_PROCESSING) ? FinishCacheRead() : STIOERROR_CANCELLED;
     STFile* source = GetFile();
+    const bool served = source != mpFile;
+    const uint64_t base = served ? static_cast<STCachedFile*>(mpFile)->GetCacheFileOffset() : 0;
     if (mpFile->IsCompressed() || meType == TYPE_CACHE_READ) {
-        const uint32_t read = source->ReadInternal(mpDecompressionBuffer, mOffset, 0);
+        const uint32_t read = source->ReadInternal(mpDecompressionBuffer, mOffset, base);
         if (read != STIOERROR_NONE)
             return static_cast<STIOErrors_e>(read);
         if (!EnterState(STATE_POST_PROCESSING))
@@ -282,7 +319,7 @@ STIOErrors_e STIOTask::ExecuteRead()
         SubmitDecompressionTask();
         return STIOERROR_NONE;
     }
-    if (WantsWholeBlocks()) {
+    if (!served && !mpFile->IsCacheFile() && WantsWholeBlocks()) {
         const STIOErrors_e whole = ReadDirectBlocks(source);
         if (whole != STIOERROR_NONE)
             return whole;
@@ -292,7 +329,7 @@ STIOErrors_e STIOTask::ExecuteRead()
     const bool direct = IsDirectRead();
     unsigned char* own = direct ? mpTargetBuffer->SwapMemory(mpTargets[0]) : nullptr;
     STIOBuffer* target = mpTargetBuffer;
-    const uint32_t read = source->ReadInternal(target, mOffset, 0);
+    const uint32_t read = source->ReadInternal(target, mOffset, base);
     if (direct)
         mpTargetBuffer->SwapMemory(own);
     if (read != STIOERROR_NONE)
@@ -340,13 +377,15 @@ STIOErrors_e STIOTask::ReadDirectBlocks(STFile* source)
 }
 
 // The block read in turn for the cache goes back to the file; the task runs
-// again for the next block until the end of its range.
+// again for the next block until the end of its range, while the file
+// still caches.
 STIOErrors_e STIOTask::FinishCacheRead()
 {
     const uint64_t advance = mpFile->GetDataReadSize(mOffset);
     mOffset += advance;
     GiveBack(mpDecompressionBuffer);
-    const bool more = advance != 0 && mOffset < mEndOffset;
+    const bool caching = !mpFile->IsCacheFile() || static_cast<STCachedFile*>(mpFile)->IsCachingEnabled();
+    const bool more = advance != 0 && mOffset < mEndOffset && caching;
     return EnterState(more ? STATE_TO_RUN : STATE_DONE) ? STIOERROR_NONE : STIOERROR_CANCELLED;
 }
 
@@ -421,10 +460,21 @@ STIOErrors_e STIOTask::ExecuteDecompress()
     return STIOERROR_NONE;
 }
 
+// A cache write goes to the file's cache file, and confirms its chunk once
+// written.
 STIOErrors_e STIOTask::ExecuteWrite()
 {
     if (mpTargetBuffer == nullptr || !EnterState(STATE_DOING_IO))
         return STIOERROR_CANCELLED;
+    if (meType == TYPE_CACHE_WRITE && mpFile->IsCacheFile()) {
+        const uint32_t cached = static_cast<STCachedFile*>(mpFile)->WriteToCacheFile(mpTargetBuffer);
+        if (cached != STIOERROR_NONE)
+            return static_cast<STIOErrors_e>(cached);
+        if (!EnterState(STATE_DONE))
+            return STIOERROR_CANCELLED;
+        mpTargetBuffer->Signal();
+        return STIOERROR_NONE;
+    }
     const uint32_t written = mpFile->WriteInternal(mpTargetBuffer);
     if (written != STIOERROR_NONE)
         return static_cast<STIOErrors_e>(written);
@@ -434,10 +484,13 @@ STIOErrors_e STIOTask::ExecuteWrite()
     return STIOERROR_NONE;
 }
 
-// Plain files keep no cache index, so there is nothing to write back.
+// The dirty cache files' chunk maps go into the cache index, and the index
+// to storage.
 STIOErrors_e STIOTask::ExecuteCacheFlush()
 {
     if (!EnterState(STATE_DOING_IO))
         return STIOERROR_CANCELLED;
+    gpStreamMgrPtr->WriteDirtyCachedFiles();
+    gpStreamMgrPtr->WriteCacheDataToHD();
     return EnterState(STATE_DONE) ? STIOERROR_NONE : STIOERROR_CANCELLED;
 }

@@ -66,8 +66,9 @@ public:
     // The worker that runs the task: its file's (0 without a file, and for
     // decompressions and cache flushes).
     uint32_t GetWorker();
-    // The file the task really reads or writes.
-    STFile* GetFile() const { return mpFile; }
+    // The file the task really reads or writes: the cache file of a read
+    // served from it and of a cache write.
+    STFile* GetFile() const;
 
     // Runs one step of the task on the worker. A task that must run again
     // (the next block of a read) is left in state 0.
@@ -124,6 +125,8 @@ private:
     STIOErrors_e ExecuteCacheFlush();
     STIOErrors_e FinishCacheRead();
     STIOErrors_e FinishRead(bool direct);
+    bool IsServedFromCache() const;
+    uint64_t ResolvedOffset() const;
 
     std::atomic<int32_t> miRefCount{1};
     // Guards the state, so that the owner can cancel while the worker runs the task.

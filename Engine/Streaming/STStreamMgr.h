@@ -13,6 +13,7 @@
 #include "Engine/Streaming/3ds/STStreamMgrImp.h"
 #include "Engine/Streaming/STIOErrors.h"
 
+class STCachedFile;
 class STIOTask;
 
 class STStreamMgr : public STStreamMgrImp {
@@ -38,6 +39,26 @@ public:
     void OnTaskCancelled(STIOTask* task);
     // The worker's queue is empty (a task being executed does not count).
     bool IsIdle();
+
+    // Room in the cache for the file: a free index record, and for a range
+    // of the streamed-audio file room in its own budget, by evicting the
+    // records of files not open whose priority is at least the file's. False
+    // when there is not enough to evict; after too many rounds caching is
+    // switched off altogether.
+    bool MakeSpaceForFile(STCachedFile* file);
+
+    static constexpr uint32_t kMaxTidiedPerUpdate = 10;
+    static constexpr uint64_t kStreamedAudioBudget = 0x6400000;
+    static constexpr uint32_t kMaxEvictionRounds = 100;
+
+private:
+    void TidyUnreferencedCacheFiles();
+    void UpdateOfflineCaching();
+    // Under the file and index locks.
+    bool IsStreamedAudio(const char* cachePath) const;
+    uint64_t StreamedAudioInUse() const;
+    bool IsOpenCache(const char* cachePath) const;
+    STCacheRecord* PickEviction(STCachedFile* file, const char* cachePath, bool streamedOnly, uint64_t& freeable);
 };
 
 extern STStreamMgr* gpStreamMgrPtr;

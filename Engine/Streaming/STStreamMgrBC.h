@@ -2,9 +2,10 @@
 // that keeps one shared file per translated path, the workers and the state
 // flag word.
 //
-// Files are always plain shared files here: the file-cache layer (cached
-// files, background caching, the cache index and its flush thread) is not
-// part of this configuration.
+// A file-cache layer mirrors files asked for with the cached open flag into
+// writable cache files, chunk by chunk, and keeps a cache index of what each
+// cache file holds. It is switched off unless SetCachingEnabled is called
+// (the game never does): files are then always plain shared files.
 #pragma once
 
 #include <atomic>
@@ -13,7 +14,9 @@
 #include "BaseUtils/Multithread/BUCriticalSection.h"
 #include "Engine/Streaming/STWorkerThread.h"
 
+class STCachedFile;
 class STFile;
+class STIOStream;
 
 class STStreamMgrBC {
 public:
@@ -42,6 +45,21 @@ public:
     static constexpr uint32_t kMaxDrivePath = 199;
     static constexpr uint32_t kMaxPath = 260;
     static constexpr uint32_t kWorkerCount = 1;
+    // Records the cache index holds at most.
+    static constexpr uint32_t kCacheIndexCapacity = 64;
+    static constexpr uint32_t kDefaultCachePriority = 100;
+    static constexpr uint32_t kOfflineCacheSlots = 8;
+    static constexpr uint32_t kOfflineCacheOpenFlags = kOpenRead | kOpenCached;
+
+    // What the cache index knows of one cache file.
+    struct STCacheRecord {
+        char path[kMaxPath];
+        uint32_t size;
+        uint32_t* chunkMap;
+        const void* lastWriteDate;
+        uint32_t priority;
+        bool used;
+    };
 
     STStreamMgrBC();
     ~STStreamMgrBC();
@@ -68,9 +86,25 @@ public:
                               const char* cachePath, uint64_t cacheFileOffset, uint64_t cachedFileSize);
     // Drops one reference; the last one closes and destroys the file.
     void UnregisterFileAccess(STFile* file);
-    // Background caching of a whole file; caching is off here, so nothing
-    // is queued.
+    // Background caching of a whole file (at most 8 at a time); nothing
+    // while caching is off.
     void CacheFileOffline(const char* path);
+
+    void SetCachingEnabled(bool enabled) { mbCachingEnabled.store(enabled ? 1 : 0); }
+    bool IsCachingEnabled() const { return mbCachingEnabled.load() != 0; }
+    // The index has a record of the file's cache path at its cached size.
+    bool IsAlreadyInCache(STCachedFile* file);
+    // Brings the file's index record in line with the file (chunk count,
+    // date, priority) and gives the file the record's chunk map.
+    void ReadMissingChunkFromCache(STCachedFile* file);
+    // Stores the confirmed chunk map of every dirty cache file in the index.
+    void WriteDirtyCachedFiles();
+    // The index is not persisted: it stays dirty.
+    void WriteCacheDataToHD();
+    bool IsCacheIndexDirty() const { return mbCacheIndexDirty.load(); }
+    uint32_t GetOfflineCacheCount() const { return muiOfflineCount; }
+    // A copy of the index record of the cache path; false when there is none.
+    bool GetCacheRecord(const char* cachePath, uint32_t& size, uint32_t& priority, uint32_t* map, uint32_t mapWords);
 
     // Every copy of streamed data goes through here.
     static void MemCopy(void* dst, const void* src, uint32_t size);
@@ -80,9 +114,21 @@ public:
 
 protected:
     STFile* FindFile(const char* translated) const;
+    STFile* FindStreamedCachedFile(const char* translatedCache) const;
+    // Makes the file object of a request, listed with one reference.
+    STFile* CreateFile(const char* translated, uint32_t workerIndex, uint32_t openFlags, uint32_t cachePriority,
+                       const char* cachePath, uint64_t cacheFileOffset, uint64_t cachedFileSize);
+    void StopOfflineCaching(const STFile* file);
+    // Under the index lock.
+    STCacheRecord* FindRecord(const char* cachePath);
+    STCacheRecord* NewRecord();
+    bool HasFreeRecord() const;
+    void FreeRecord(STCacheRecord& record);
+    void StoreCachedMap(STCachedFile* file);
     bool IsListed(const STFile* file) const;
     bool UnlinkFile(STFile* file);
-    STFile* FindOrCreateFile(const char* translated, uint32_t workerIndex);
+    STFile* FindOrCreateFile(const char* translated, uint32_t workerIndex, uint32_t openFlags, uint32_t cachePriority,
+                             const char* cachePath, uint64_t cacheFileOffset, uint64_t cachedFileSize);
 
     // Guards the open-file list and the taking back of a file at 0 references.
     BUCriticalSection mFileCS;
@@ -91,4 +137,16 @@ protected:
     char* mpszDrivePaths[kDriveCount] = {};
     std::atomic<uint32_t> muiStateFlags{0};
     STWorkerThread mWorkers[kWorkerCount];
+
+    // Gates every cache path; no part of the game sets it.
+    std::atomic<uint8_t> mbCachingEnabled{0};
+    // Guards the offline-cache queue, oldest first.
+    BUCriticalSection mOfflineCS;
+    STIOStream* mpOfflineStreams[kOfflineCacheSlots] = {};
+    uint32_t muiOfflineCount = 0;
+    // Guards the cache index; taken inside the file lock.
+    BUCriticalSection mCacheIndexCS;
+    STCacheRecord maCacheIndex[kCacheIndexCapacity] = {};
+    uint32_t muiCacheIndexCount = 0;
+    std::atomic<bool> mbCacheIndexDirty{false};
 };

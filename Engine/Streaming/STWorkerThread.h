@@ -50,6 +50,9 @@ public:
     // The queue is empty (a task being executed does not count). Lock-free:
     // a push or pop may land right after.
     bool IsIdle() const;
+    // The file of the task executed last (the cache file of a read served
+    // from it); null before any.
+    STFile* GetLastFile() const { return mpLastFile; }
 
     // Test seam: called on the worker before each task runs and again
     // before its result is reported (false, then true); null for none.

@@ -113,6 +113,9 @@ public:
     int32_t GetPriority() const;
     // Stopping drops the queue (its buffers become done) and rewinds.
     void SetState(State state);
+    // The voice plays on for this many more output samples, then stops as
+    // SetState(STATE_STOP) does: a stop inside a frame. 0 or less stops now.
+    void StopAfterSamples(int32_t samples);
     State GetState() const;
     // Playing with a buffer waiting or playing.
     bool IsPlaying() const;

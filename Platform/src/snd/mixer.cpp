@@ -54,6 +54,17 @@ void AddRamped(Bus& bus, uint32_t i, float sample, const float* start, const flo
         bus[c][i] += sample * (start[c] + (target[c] - start[c]) * ramp);
 }
 
+// A stop inside a frame: the voice stops once it has played its samples.
+void CountDownStop(VoiceSlot& slot, uint32_t played)
+{
+    slot.stopAfter -= static_cast<int32_t>(played);
+    if (slot.stopAfter > 0)
+        return;
+    DropQueue(slot);
+    slot.state = nn::snd::Voice::STATE_STOP;
+    slot.stopAfter = kNoStopAfter;
+}
+
 void MixVoice(VoiceSlot& slot, Bus& bus, Bus (&aux)[kAuxBusCount])
 {
     const float* target = slot.mix.mainBus;
@@ -63,7 +74,11 @@ void MixVoice(VoiceSlot& slot, Bus& bus, Bus (&aux)[kAuxBusCount])
     for (uint32_t b = 0; b < kAuxBusCount; ++b)
         auxStart[b] = slot.hasPreviousGains ? slot.previousAux[b] : auxTarget[b];
     const uint64_t step = StepOf(slot);
-    for (uint32_t i = 0; i < kFrameSamples; ++i) {
+    const bool stops = slot.stopAfter != kNoStopAfter;
+    const uint32_t samples = stops && static_cast<uint32_t>(slot.stopAfter) < kFrameSamples
+                                 ? static_cast<uint32_t>(slot.stopAfter)
+                                 : kFrameSamples;
+    for (uint32_t i = 0; i < samples; ++i) {
         float sample;
         if (!CurrentSample(slot, sample))
             break;
@@ -78,6 +93,8 @@ void MixVoice(VoiceSlot& slot, Bus& bus, Bus (&aux)[kAuxBusCount])
     for (uint32_t b = 0; b < kAuxBusCount; ++b)
         std::copy(auxTarget[b], auxTarget[b] + kBusChannels, slot.previousAux[b]);
     slot.hasPreviousGains = true;
+    if (stops)
+        CountDownStop(slot, samples);
 }
 
 // The auxiliary buses return into the main bus at their return volumes,

@@ -69,6 +69,8 @@ struct DecodedBuffer {
     std::vector<int16_t> samples;
 };
 
+inline constexpr int32_t kNoStopAfter = -1;
+
 struct VoiceSlot {
     bool allocated = false;
     uint64_t serial = 0; // allocation order, for drop ties
@@ -99,6 +101,8 @@ struct VoiceSlot {
     nn::snd::WaveBuffer* tail = nullptr;
     // Samples into the head buffer, fixed point.
     uint64_t position = 0;
+    // Output samples left before a stop inside a frame; kNoStopAfter for none.
+    int32_t stopAfter = kNoStopAfter;
 };
 
 struct DspState {

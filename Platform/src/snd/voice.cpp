@@ -286,6 +286,18 @@ void Voice::SetState(State newState)
     if (newState == STATE_PLAY && slot.state != STATE_PLAY && slot.state != STATE_PAUSE)
         slot.hasPreviousGains = false;
     slot.state = newState;
+    slot.stopAfter = host::snd::kNoStopAfter;
+}
+
+void Voice::StopAfterSamples(int32_t samples)
+{
+    if (samples <= 0) {
+        SetState(STATE_STOP);
+        return;
+    }
+    DspState& state = SharedState();
+    std::lock_guard lock(state.mutex);
+    SlotOf(state, this).stopAfter = samples;
 }
 
 Voice::State Voice::GetState() const

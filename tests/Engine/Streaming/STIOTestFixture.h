@@ -28,6 +28,29 @@ public:
     STWorkerThread& Worker() { return mWorkers[0]; }
     // Whether any file is still open.
     bool HasFiles() const { return mpFiles != nullptr; }
+    // A record in the cache index, as an earlier use of the cache left it.
+    void AddRecord(const char* cachePath, uint32_t size, uint32_t priority)
+    {
+        STCacheRecord* record = NewRecord();
+        ASSERT_NE(record, nullptr);
+        std::strncpy(record->path, cachePath, kMaxPath - 1);
+        record->size = size;
+        record->priority = priority;
+        record->used = true;
+    }
+    bool HasRecord(const char* cachePath)
+    {
+        uint32_t size = 0;
+        uint32_t priority = 0;
+        return GetCacheRecord(cachePath, size, priority, nullptr, 0);
+    }
+    int CountFiles() const
+    {
+        int count = 0;
+        for (const STFile* file = mpFiles; file != nullptr; file = file->GetNext())
+            ++count;
+        return count;
+    }
 };
 
 class STIOTest : public HostTest {
@@ -59,12 +82,13 @@ protected:
         HostTest::TearDown();
     }
 
-    // Writes the files under the card's root, then mounts it.
-    void Mount(const std::vector<std::pair<std::string, romwriter::Bytes>>& files)
+    // Writes the files under the card's root, then mounts it for at most
+    // maxFiles open files.
+    void Mount(const std::vector<std::pair<std::string, romwriter::Bytes>>& files, int32_t maxFiles = 8)
     {
         for (const auto& [path, bytes] : files)
             ASSERT_TRUE(romwriter::WriteRomFile(Root() + "/rom", path, bytes));
-        ASSERT_TRUE(nn::fs::MountRom(8, 8, mRomWork, sizeof mRomWork).IsSuccess());
+        ASSERT_TRUE(nn::fs::MountRom(maxFiles, 8, mRomWork, sizeof mRomWork).IsSuccess());
     }
 
     // A pattern that differs from block to block.

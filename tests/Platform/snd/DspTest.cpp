@@ -390,6 +390,51 @@ TEST_F(DspTest, StopDropsTheQueueAndPauseHoldsThePosition)
     EXPECT_FALSE(voice->IsPlaying());
 }
 
+// A stop inside a frame: the voice renders exactly the samples asked for,
+// from the start of the next frame (or of later ones), then stops with its
+// queue dropped; none or fewer stop at once.
+TEST_F(DspTest, StopAfterSamplesRendersExactlyThoseSamplesThenStops)
+{
+    struct Case {
+        int32_t samples;
+    };
+    const Case cases[] = {{0}, {-5}, {1}, {100}, {static_cast<int32_t>(kFrame)}, {static_cast<int32_t>(kFrame) + 37}};
+    for (const Case& c : cases) {
+        const std::vector<int16_t> samples = Ramp(1, 4 * kFrame);
+        Voice* voice = PlayingVoice(1.0f, 0.0f);
+        WaveBuffer buffer;
+        Queue(voice, buffer, samples);
+        MixLeft(1);
+        voice->StopAfterSamples(c.samples);
+        const std::vector<int16_t> left = MixLeft(3);
+        const uint32_t heard = c.samples > 0 ? static_cast<uint32_t>(c.samples) : 0;
+        for (uint32_t i = 0; i < 3 * kFrame; ++i) {
+            const int16_t expected = i < heard ? samples[kFrame + i] : 0;
+            ASSERT_EQ(left[i], expected) << c.samples << " at " << i;
+        }
+        EXPECT_EQ(voice->GetState(), Voice::STATE_STOP) << c.samples;
+        EXPECT_EQ(buffer.status, WaveBuffer::STATUS_DONE) << c.samples;
+        EXPECT_FALSE(voice->IsPlaying()) << c.samples;
+        nn::snd::FreeVoice(voice);
+    }
+}
+
+// Stopping, or playing again, forgets a stop asked inside a frame.
+TEST_F(DspTest, ANewStateCancelsAStopAfterSamples)
+{
+    const std::vector<int16_t> samples = Ramp(1, 4 * kFrame);
+    Voice* voice = PlayingVoice(1.0f, 0.0f);
+    WaveBuffer buffer;
+    Queue(voice, buffer, samples);
+    voice->StopAfterSamples(10);
+    voice->SetState(Voice::STATE_PAUSE);
+    voice->SetState(Voice::STATE_PLAY);
+    const std::vector<int16_t> left = MixLeft(2);
+    EXPECT_EQ(left[2 * kFrame - 1], samples[2 * kFrame - 1]);
+    EXPECT_TRUE(voice->IsPlaying());
+    nn::snd::FreeVoice(voice);
+}
+
 // The pace follows the clock unless --audio-pace names one.
 TEST_F(DspTest, PaceFollowsTheClockUnlessNamed)
 {
@@ -402,7 +447,7 @@ TEST_F(DspTest, PaceFollowsTheClockUnlessNamed)
     EXPECT_EQ(host::Dsp().Pace(), host::AudioPace::Virtual);
     host::Config().audioPace = "free";
     EXPECT_EQ(host::Dsp().Pace(), host::AudioPace::Free);
-    nn::snd::WaitForDspSync(); // returns at once
+    nn::snd::WaitForDspSync();    // returns at once
     host::RenderGameFrameSound(); // not the frames pace: nothing to release
     EXPECT_EQ(host::Dsp().FramesSent(), 0u);
 }

@@ -11,13 +11,13 @@
 #include "SeMemoryFixture.h"
 #include "SeTestBytes.h"
 #include "SeTestPBIs.h"
+#include "SoundEngine/SeAudiolib/CSeAction.h"
 #include "SoundEngine/SeAudiolib/CSeLEngine.h"
+#include "SoundEngine/SeAudiolib/CSePBI.h"
+#include "SoundEngine/SeAudiolib/CSeParameterNode.h"
 #include "SoundEngine/SeAudiolib/CSePlayingMgr.h"
 #include "SoundEngine/SeAudiolib/CSePositionRepository.h"
 #include "SoundEngine/SeAudiolib/CSeSrcBank.h"
-#include "SoundEngine/SeAudiolib/CSeAction.h"
-#include "SoundEngine/SeAudiolib/CSePBI.h"
-#include "SoundEngine/SeAudiolib/CSeParameterNode.h"
 #include "SoundEngine/SeAudiolib/SePBIParams.h"
 #include "SoundEngine/SeAudiolib/SeQueuedMsg.h"
 #include "host/dsp.h"
@@ -253,7 +253,8 @@ TEST_F(CSeSrcBankTest, UnplayableMediaFailsThePlay)
         // A pending seek to this frame (0 none).
         uint32_t seek;
     };
-    const std::vector<uint8_t> loopPastEnd = SeRiffWriter().FmtPCM16(1, kRate, kMonoMask).Smpl({{0, 400}}).Data(pcm).Build();
+    const std::vector<uint8_t> loopPastEnd =
+        SeRiffWriter().FmtPCM16(1, kRate, kMonoMask).Smpl({{0, 400}}).Data(pcm).Build();
     const std::vector<uint8_t> loopBackwards =
         SeRiffWriter().FmtPCM16(1, kRate, kMonoMask).Smpl({{300, 200}}).Data(pcm).Build();
     const Case cases[] = {
@@ -339,8 +340,8 @@ TEST_F(CSeSrcBankTest, MarkersAreReportedOnEveryPassOverThem)
     ASSERT_EQ(CSeLEngineCmds::EnqueueAction(LEStatePlay, pbi), SE_Success);
     Render(24);
     EXPECT_TRUE(SeTestPBIs::Destroyed(pbi));
-    const std::vector<std::pair<uint32_t, uint32_t>> expected = {
-        {1, 100}, {2, 400}, {3, 795}, {2, 400}, {3, 795}, {2, 400}, {3, 795}, {4, 900}};
+    const std::vector<std::pair<uint32_t, uint32_t>> expected = {{1, 100}, {2, 400}, {3, 795}, {2, 400},
+                                                                 {3, 795}, {2, 400}, {3, 795}, {4, 900}};
     EXPECT_EQ(installed.markers, expected);
 
     playing.RemoveItemActiveCount(kPlayingID);
@@ -738,8 +739,8 @@ TEST_F(CSeSrcBankTest, SeekTargetsReduceIntoTheLoopAndSnapToMarkers)
     }
 }
 
-// A sample-accurate stop offset stops the voice in the next update: the
-// instance of a sound looping forever ends as finished, silent from then.
+// A sample-accurate stop offset of 0 stops the voice in the next update:
+// the instance of a sound looping forever ends as finished, silent from then.
 TEST_F(CSeSrcBankTest, SampleAccurateStopEndsALoopingSound)
 {
     const std::vector<int16_t> samples = Pattern(1000);
@@ -757,6 +758,37 @@ TEST_F(CSeSrcBankTest, SampleAccurateStopEndsALoopingSound)
     for (size_t i = 0; i < after.size(); ++i)
         ASSERT_EQ(after[i], 0) << i;
     EXPECT_EQ(CSeLEngine::m_uNumHWVoices, 0u);
+}
+
+// A stop offset inside the frame: the next frame renders exactly that many
+// samples of the sound, then silence; the instance ends as finished once
+// the voice has stopped.
+TEST_F(CSeSrcBankTest, SampleAccurateStopRendersExactlyTheSamplesOfTheLastFrame)
+{
+    constexpr uint32_t kPlayedFrames = 3;
+    const std::vector<int16_t> samples = Pattern(1000);
+    const std::vector<uint8_t> media = Media(samples, 0, 0);
+    for (const int32_t offset : {1, 100, static_cast<int32_t>(kFrame) - 1}) {
+        SCOPED_TRACE(offset);
+        host::Dsp().Reset();
+        SeTestPBI* pbi = Instance(media, 0);
+        ASSERT_EQ(CSeLEngineCmds::EnqueueAction(LEStatePlay, pbi), SE_Success);
+        Render(kPlayedFrames);
+        pbi->m_iStopOffset = offset;
+        const std::vector<int16_t> last = Render(1);
+        EXPECT_EQ(pbi->m_iStopOffset, -1);
+        for (uint32_t i = 0; i < kFrame; ++i) {
+            const size_t at = (kPlayedFrames * kFrame + i) % samples.size();
+            const int16_t heard = static_cast<int16_t>(std::lrint(static_cast<float>(samples[at]) * kCentre));
+            ASSERT_EQ(last[i], i < static_cast<uint32_t>(offset) ? heard : 0) << i;
+        }
+        const std::vector<int16_t> after = Render(2);
+        for (size_t i = 0; i < after.size(); ++i)
+            ASSERT_EQ(after[i], 0) << i;
+        EXPECT_TRUE(SeTestPBIs::Destroyed(pbi));
+        EXPECT_EQ(SeTestPBIs::DestroyReason(pbi), CtxDestroyReasonFinished);
+        EXPECT_EQ(CSeLEngine::m_uNumHWVoices, 0u);
+    }
 }
 
 // A start inside the frame (a sample offset below a frame) waits in silence

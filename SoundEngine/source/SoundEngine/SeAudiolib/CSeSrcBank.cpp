@@ -235,8 +235,8 @@ void CSeSrcBankBase::SubmitPendingTail()
 SERESULT CSeSrcBankBase::FollowPlayPosition()
 {
     SubmitPendingTail();
-    if (m_pCtx->GetAndClearStopOffset() != -1)
-        StopVoicesSampleAccurate();
+    if (const int32_t stopOffset = m_pCtx->GetAndClearStopOffset(); stopOffset != -1)
+        StopVoicesSampleAccurate(stopOffset);
     const void* base = nullptr;
     const uint32_t played = GetCurPosition(base);
     uint32_t position = m_uCurSample;

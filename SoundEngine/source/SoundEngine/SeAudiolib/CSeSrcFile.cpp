@@ -545,8 +545,8 @@ SERESULT CSeSrcFileBase::GetBuffer(uint32_t frames)
         return SE_Fail;
     if (m_uNumBuffer == 0 && !m_bLastBuffer && !AllQueued())
         return SE_NoDataReady;
-    if (m_pCtx->GetAndClearStopOffset() != -1)
-        StopVoicesSampleAccurate();
+    if (const int32_t stopOffset = m_pCtx->GetAndClearStopOffset(); stopOffset != -1)
+        StopVoicesSampleAccurate(stopOffset);
     return UpdateMarkersAndPosition(static_cast<uint32_t>(ratio * static_cast<float>(frames)));
 }
 

@@ -8,24 +8,23 @@
 #include "SoundEngine/SeAudiolib/CSeFxBase.h"
 #include "SoundEngine/SeAudiolib/CSeLEngine.h"
 #include "SoundEngine/SeAudiolib/CSeListener.h"
+#include "SoundEngine/SeAudiolib/CSePBI.h"
+#include "SoundEngine/SeAudiolib/CSeParameterNode.h"
 #include "SoundEngine/SeAudiolib/CSePlayingMgr.h"
 #include "SoundEngine/SeAudiolib/CSePositionRepository.h"
 #include "SoundEngine/SeAudiolib/CSeRegisteredObj.h"
+#include "SoundEngine/SeAudiolib/CSeSource.h"
 #include "SoundEngine/SeAudiolib/CSeSpeakerPan.h"
 #include "SoundEngine/SeAudiolib/CSeSrcBank.h"
 #include "SoundEngine/SeAudiolib/CSeSrcFile.h"
 #include "SoundEngine/SeAudiolib/CSeSrcPhysModel.h"
-#include "SoundEngine/SeAudiolib/CSePBI.h"
-#include "SoundEngine/SeAudiolib/CSeSource.h"
-#include "SoundEngine/SeAudiolib/CSeParameterNode.h"
-#include "SoundEngine/SeAudiolib/SePBIParams.h"
 #include "SoundEngine/SeAudiolib/SeMath.h"
 #include "SoundEngine/SeAudiolib/SeMemory.h"
+#include "SoundEngine/SeAudiolib/SePBIParams.h"
 #include "SoundEngine/SeAudiolib/SoundEngine.h"
 
-const uint16_t g_LPF_conversion[22] = {0,     0,     14,    799,   2787,  5977,  10367, 16783,
-                                       21778, 25991, 28416, 30355, 31726, 32244, 32570, 32668,
-                                       32734, 32754, 32760, 32764, 32765, 32765};
+const uint16_t g_LPF_conversion[22] = {0,     0,     14,    799,   2787,  5977,  10367, 16783, 21778, 25991, 28416,
+                                       30355, 31726, 32244, 32570, 32668, 32734, 32754, 32760, 32764, 32765, 32765};
 
 namespace {
 
@@ -186,10 +185,12 @@ void CSeVoicePlaybackCtrl::BreakHWLoop()
     }
 }
 
-void CSeVoicePlaybackCtrl::StopSampleAccurate()
+void CSeVoicePlaybackCtrl::StopSampleAccurate(int32_t samples)
 {
     m_bWasStoppedSampleAccurately = true;
-    SetHwState(nn::snd::Voice::STATE_STOP);
+    for (nn::snd::Voice* voice : m_pHwVoice)
+        if (voice)
+            voice->StopAfterSamples(samples);
     m_bLastBuffer = true;
 }
 
@@ -350,8 +351,8 @@ SERESULT CSeVPLSrcNode::GetHardwareVoices(nn::snd::SampleFormat format, uint32_t
 {
     m_uCurrentPriority = VoicePriority(m_pCtx->m_PriorityInfoCurrent.currentPriority.priority);
     for (uint32_t c = 0; c < m_uNumChannels; ++c) {
-        nn::snd::Voice* voice = nn::snd::AllocVoice(m_uCurrentPriority, CSeLEngine::CallbackVoice,
-                                                    reinterpret_cast<uintptr_t>(m_pCbx));
+        nn::snd::Voice* voice =
+            nn::snd::AllocVoice(m_uCurrentPriority, CSeLEngine::CallbackVoice, reinterpret_cast<uintptr_t>(m_pCbx));
         m_pHwVoice[c] = voice;
         if (!voice || !m_pHwVoice[0]) {
             for (uint32_t held = 0; held < c; ++held) {
@@ -424,10 +425,10 @@ void CSeVPLSrcNode::ReleaseSharingSuccessor()
     next->OnSharedVoicesLost();
 }
 
-void CSeVPLSrcNode::StopVoicesSampleAccurate()
+void CSeVPLSrcNode::StopVoicesSampleAccurate(int32_t samples)
 {
     ReleaseSharingSuccessor();
-    StopSampleAccurate();
+    StopSampleAccurate(samples);
 }
 
 void CSeVPLSrcNode::FreeVoices(bool termination)
@@ -465,8 +466,7 @@ void CSeVPLSrcNode::OnVoiceKicked(nn::snd::Voice* voice)
 float CSeVPLSrcNode::GetPitchSRRatio(uint32_t sampleRate)
 {
     if (m_bPitchChanged)
-        m_LastPitchSRRatio =
-            static_cast<float>(sampleRate) * std::exp2(m_fPitch / kCentsPerOctave) * kPitchRatioFactor;
+        m_LastPitchSRRatio = static_cast<float>(sampleRate) * std::exp2(m_fPitch / kCentsPerOctave) * kPitchRatioFactor;
     return m_LastPitchSRRatio;
 }
 
@@ -500,7 +500,8 @@ void CSeVPLSrcNode::UpdateLPF()
     const float x = m_fLPF * kLPFFraction * kLPFTableSteps;
     const uint16_t i = SaturateU16(x);
     const uint32_t next = std::min<uint32_t>(i + 1u, 21u);
-    const float table = g_LPF_conversion[i] + (static_cast<float>(g_LPF_conversion[next]) - g_LPF_conversion[i]) * (x - i);
+    const float table =
+        g_LPF_conversion[i] + (static_cast<float>(g_LPF_conversion[next]) - g_LPF_conversion[i]) * (x - i);
     const int16_t fb = static_cast<int16_t>(static_cast<uint32_t>(table));
     const nn::snd::MonoFilterCoefficients coefficients = {static_cast<int16_t>(kFilterOne - fb), fb};
     for (nn::snd::Voice* voice : m_pHwVoice) {

@@ -109,7 +109,8 @@ public:
     // The sum of the user parameters of the buffers the DSP has finished.
     uint32_t ReleaseData();
     void BreakHWLoop();
-    void StopSampleAccurate();
+    // The voices render the given samples of the next frame, then stop.
+    void StopSampleAccurate(int32_t samples);
     // Samples into the oldest buffer in flight, and its address.
     uint32_t GetCurPosition(const void*& base) const;
     void ResetPlayback();
@@ -186,9 +187,9 @@ public:
     // A successor queued on this source's voices lets go of them, before
     // they are freed or stopped.
     void ReleaseSharingSuccessor();
-    // Stops the voices at once, the end of the data: a successor sharing
-    // them lets go first.
-    void StopVoicesSampleAccurate();
+    // Stops the voices after the given samples of the next frame, the end
+    // of the data: a successor sharing them lets go first.
+    void StopVoicesSampleAccurate(int32_t samples);
     void OnVoiceKicked(nn::snd::Voice* voice);
     float GetPitchSRRatio(uint32_t sampleRate);
     void SetPitch(uint32_t sampleRate);
