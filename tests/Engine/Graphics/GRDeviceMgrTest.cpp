@@ -233,18 +233,22 @@ TEST_F(GRDeviceMgrTest, AWideTextureTakesTheScreenUpright)
 {
     constexpr uint32_t kScreenWidth = 400, kScreenHeight = 240;
     constexpr uint32_t kFirstColumn = GRDeviceMgr::kTargetWidth - kScreenHeight;
+    constexpr unsigned kBlurColour = 0x80808080u;
     // The first frame's list still holds the start-up's clear of the VRAM:
     // it runs before the picture is laid down.
     Device().Flip();
-    auto* colour = static_cast<uint8_t*>(Device().GetColorTarget().mpData);
-    const uint32_t strip = GRDeviceMgr::kTargetWidth * gpu::kTileSide * 4;
-    for (uint32_t row = 0; row < kScreenWidth; ++row)
-        for (uint32_t column = kFirstColumn; column < GRDeviceMgr::kTargetWidth; ++column) {
-            const bool firstRows = row < kScreenWidth / 2, firstColumns = column < kFirstColumn + kScreenHeight / 2;
-            const uint8_t rgba[4] = {uint8_t(firstRows ? 200 : 20), uint8_t(firstColumns ? 180 : 40),
-                                     uint8_t(firstRows == firstColumns ? 160 : 60), 255};
-            std::memcpy(colour + gpu::TiledOffset(column, row, strip, 4), rgba, 4);
-        }
+    auto paint = [this]() {
+        auto* colour = static_cast<uint8_t*>(Device().GetColorTarget().mpData);
+        const uint32_t strip = GRDeviceMgr::kTargetWidth * gpu::kTileSide * 4;
+        for (uint32_t row = 0; row < kScreenWidth; ++row)
+            for (uint32_t column = kFirstColumn; column < GRDeviceMgr::kTargetWidth; ++column) {
+                const bool firstRows = row < kScreenWidth / 2, firstColumns = column < kFirstColumn + kScreenHeight / 2;
+                const uint8_t rgba[4] = {uint8_t(firstRows ? 200 : 20), uint8_t(firstColumns ? 180 : 40),
+                                         uint8_t(firstRows == firstColumns ? 160 : 60), 255};
+                std::memcpy(colour + gpu::TiledOffset(column, row, strip, 4), rgba, 4);
+            }
+    };
+    paint();
     // The buffer filled in the first frame is shown by the second flip.
     for (int frame = 0; frame < 2; ++frame) {
         Device().CopyRBToDB(0);
@@ -264,15 +268,23 @@ TEST_F(GRDeviceMgrTest, AWideTextureTakesTheScreenUpright)
         for (size_t j = i + 1; j < quarters.size(); ++j)
             ASSERT_NE(quarters[i], quarters[j]) << i << " " << j;
 
-    CopyTexture wide(512, 256, kTextureBytes512x256);
-    ASSERT_TRUE(Device().CopyRBToTexture(&wide.Texture(), BURect(0, 0, 400, 240), true));
-    RunMain();
-    EXPECT_EQ(Issues(), std::vector<std::string>{});
-    // Points away from the quarters' edges, where filtering cannot blend.
-    for (uint32_t x : {40u, 160u, 352u, 480u})
-        for (uint32_t y : {24u, 104u, 152u, 232u})
-            EXPECT_EQ(wide.Texel(x, y), shownPixel(x * kScreenWidth / 512, y * kScreenHeight / 256))
-                << "texel " << x << ", " << y;
+    // The copy as the first one of a frame makes it, and after a post
+    // effect's blur pass has left its fixed colour in the vertex layout. The
+    // copy draws over the target: the screen is laid down again each time.
+    for (const bool afterBlur : {false, true}) {
+        paint();
+        CopyTexture wide(512, 256, kTextureBytes512x256);
+        if (afterBlur)
+            gpGraphicsMgrPtr->GetRenderer().SetupFullScreenBlurArray(kBlurColour);
+        ASSERT_TRUE(Device().CopyRBToTexture(&wide.Texture(), BURect(0, 0, 400, 240), true));
+        Device().Flip();
+        EXPECT_EQ(Issues(), std::vector<std::string>{});
+        // Points away from the quarters' edges, where filtering cannot blend.
+        for (uint32_t x : {40u, 160u, 352u, 480u})
+            for (uint32_t y : {24u, 104u, 152u, 232u})
+                EXPECT_EQ(wide.Texel(x, y), shownPixel(x * kScreenWidth / 512, y * kScreenHeight / 256))
+                    << "texel " << x << ", " << y << (afterBlur ? " after a blur" : "");
+    }
 }
 
 // What the copy cannot do is refused before anything is queued: no pixels,
