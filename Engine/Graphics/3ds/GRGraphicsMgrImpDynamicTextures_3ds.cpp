@@ -18,6 +18,8 @@ constexpr uint32_t kBytesPerPixel = 4;
 // the copy.
 constexpr float kScreenshotWidth = 400.0f, kScreenshotHeight = 240.0f;
 constexpr int32_t kScreenshotFrames = 2;
+// Quad B turns the rotated screen upright in the texture.
+constexpr bool kScreenshotQuadB = true;
 
 // A zero side stays zero.
 uint32_t RoundUpToPowerOfTwo(uint32_t n)
@@ -131,16 +133,12 @@ bool GRGraphicsMgrImp::ProcessInGameScreenShot()
         return false;
     mucScreenshotPending = 0;
     GRDynamicTexture* target = DynamicTextureGetObject(mhScreenshotTarget);
-    // The copy fills the whole texture from the colour target: a texture
-    // larger than the target cannot take it.
-    const CMTextureHeader3DS* header = target != nullptr ? &target->GetTexture().GetHeader() : nullptr;
-    if (header == nullptr || target->GetTexture().GetTextureData() == nullptr ||
-        header->muiWidth > GRDeviceMgr::kTargetWidth || header->muiHeight > GRDeviceMgr::kTargetHeight) {
+    const BURect screen(0.0f, 0.0f, kScreenshotWidth, kScreenshotHeight);
+    if (target == nullptr || !mDevice.CopyRBToTexture(&target->GetTexture(), screen, kScreenshotQuadB)) {
         GRImageMessages::PostScreenshotFinished(mhScreenshotNotify, uint32_t(mhScreenshotTarget), true);
         mucScreenshotState = 0;
         return false;
     }
-    mDevice.CopyRBToTexture(&target->GetTexture(), BURect(0.0f, 0.0f, kScreenshotWidth, kScreenshotHeight), true);
     miScreenshotCountdown = kScreenshotFrames;
     return true;
 }

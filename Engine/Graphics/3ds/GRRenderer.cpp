@@ -346,6 +346,9 @@ void GRRenderer::SetupQuadBufArray(const GRScreenQuad& quad)
     c.Set(c.mVtxArray.offsets[0], quad.muiVertexOffset, kDirtyVtxArray, kDirtyOffset0);
     c.SetVtxArrayElem(0, 0, 0);
     c.SetVtxArrayElem(0, 1, 1);
+    // Both attributes come from the quad: a fixed colour left by a blur pass
+    // would stand in for the texture coordinates.
+    SetFixedMask(c, 0);
     c.Set(c.mVtxElem.counts[0], kQuadAttributes, kDirtyVtxElem, kDirtyElemCount0);
     c.Set(c.mVtxElem.strides[0], kQuadStride, kDirtyVtxElem, kDirtyElemCount0);
     c.Set(c.mCommon.indexOffset, quad.muiIndexOffset, kDirtyCommon, kDirtyIndex);

@@ -1,5 +1,6 @@
 // The device: its allocator, the triple-buffered displays fed by the flip
 // and the render-target transfer, and the stereo display mode.
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -183,16 +184,146 @@ TEST_F(GRDeviceMgrTest, ACopiedClearedScreenLeavesTheClearColourInTheTexture)
     GRDeviceMgr::nngxDeAllocate(NNGX_AREA_DEVICE_MEMORY, NNGX_PURPOSE_TEXTURE, 0, pixels);
 }
 
+// A texture of device memory for the copies, freed with the test.
+class CopyTexture {
+public:
+    CopyTexture(uint16_t width, uint16_t height, uint32_t bytes, bool withData = true)
+    {
+        CMTextureHeader3DS header;
+        header.muiWidth = width;
+        header.muiHeight = height;
+        header.mucLevelCount = 1;
+        mTexture.SetTextureHeader(header, bytes);
+        if (!withData || bytes == 0)
+            return;
+        mpPixels = GRDeviceMgr::nngxAllocate(NNGX_AREA_DEVICE_MEMORY, NNGX_PURPOSE_TEXTURE, 0, GLsizei(bytes));
+        std::memset(mpPixels, 0, bytes);
+        mTexture.SetTextureData(mpPixels);
+    }
+    ~CopyTexture()
+    {
+        mTexture.SetTextureData(nullptr);
+        GRDeviceMgr::nngxDeAllocate(NNGX_AREA_DEVICE_MEMORY, NNGX_PURPOSE_TEXTURE, 0, mpPixels);
+    }
+    CopyTexture(const CopyTexture&) = delete;
+    CopyTexture& operator=(const CopyTexture&) = delete;
+
+    GRTexture& Texture() { return mTexture; }
+    // RGB of the texel in column x, memory row y (rows from the top).
+    std::vector<uint8_t> Texel(uint32_t x, uint32_t y) const
+    {
+        const uint32_t strip = uint32_t(mTexture.GetHeader().muiWidth) * gpu::kTileSide * 4;
+        const uint8_t* p = static_cast<const uint8_t*>(mpPixels) + gpu::TiledOffset(x, y, strip, 4);
+        return {p[0], p[1], p[2]};
+    }
+
+private:
+    GRTexture mTexture;
+    void* mpPixels = nullptr;
+};
+
+constexpr uint32_t kTextureBytes512x256 = 512 * 256 * 4;
+
+// The screenshot's texture is 512 x 256, and the screen is stored rotated in
+// the 256 x 512 render target: the copy must come out the way the player saw
+// the screen, left to the texture's left and top to its top, scaled to fill
+// it. Each quarter of the screen gets its own colour; the picture the upper
+// display shows is the reference.
+TEST_F(GRDeviceMgrTest, AWideTextureTakesTheScreenUpright)
+{
+    constexpr uint32_t kScreenWidth = 400, kScreenHeight = 240;
+    constexpr uint32_t kFirstColumn = GRDeviceMgr::kTargetWidth - kScreenHeight;
+    constexpr unsigned kBlurColour = 0x80808080u;
+    // The first frame's list still holds the start-up's clear of the VRAM:
+    // it runs before the picture is laid down.
+    Device().Flip();
+    auto paint = [this]() {
+        auto* colour = static_cast<uint8_t*>(Device().GetColorTarget().mpData);
+        const uint32_t strip = GRDeviceMgr::kTargetWidth * gpu::kTileSide * 4;
+        for (uint32_t row = 0; row < kScreenWidth; ++row)
+            for (uint32_t column = kFirstColumn; column < GRDeviceMgr::kTargetWidth; ++column) {
+                const bool firstRows = row < kScreenWidth / 2, firstColumns = column < kFirstColumn + kScreenHeight / 2;
+                const uint8_t rgba[4] = {uint8_t(firstRows ? 200 : 20), uint8_t(firstColumns ? 180 : 40),
+                                         uint8_t(firstRows == firstColumns ? 160 : 60), 255};
+                std::memcpy(colour + gpu::TiledOffset(column, row, strip, 4), rgba, 4);
+            }
+    };
+    paint();
+    // The buffer filled in the first frame is shown by the second flip.
+    for (int frame = 0; frame < 2; ++frame) {
+        Device().CopyRBToDB(0);
+        Device().Flip();
+    }
+    host::ScreenPicture shown;
+    ASSERT_TRUE(host::Gpu().ShownPicture(NNGX_DISPLAY_UPPER, shown));
+    ASSERT_EQ(shown.width, kScreenWidth);
+    auto shownPixel = [&shown](uint32_t x, uint32_t y) {
+        const uint8_t* p = &shown.rgb[(size_t(y) * shown.width + x) * host::ScreenPicture::kChannels];
+        return std::vector<uint8_t>{p[0], p[1], p[2]};
+    };
+    // The reference really has four different quarters.
+    const std::vector<std::vector<uint8_t>> quarters = {shownPixel(100, 60), shownPixel(300, 60), shownPixel(100, 180),
+                                                        shownPixel(300, 180)};
+    for (size_t i = 0; i < quarters.size(); ++i)
+        for (size_t j = i + 1; j < quarters.size(); ++j)
+            ASSERT_NE(quarters[i], quarters[j]) << i << " " << j;
+
+    // The copy as the first one of a frame makes it, and after a post
+    // effect's blur pass has left its fixed colour in the vertex layout. The
+    // copy draws over the target: the screen is laid down again each time.
+    for (const bool afterBlur : {false, true}) {
+        paint();
+        CopyTexture wide(512, 256, kTextureBytes512x256);
+        if (afterBlur)
+            gpGraphicsMgrPtr->GetRenderer().SetupFullScreenBlurArray(kBlurColour);
+        ASSERT_TRUE(Device().CopyRBToTexture(&wide.Texture(), BURect(0, 0, 400, 240), true));
+        Device().Flip();
+        EXPECT_EQ(Issues(), std::vector<std::string>{});
+        // Points away from the quarters' edges, where filtering cannot blend.
+        for (uint32_t x : {40u, 160u, 352u, 480u})
+            for (uint32_t y : {24u, 104u, 152u, 232u})
+                EXPECT_EQ(wide.Texel(x, y), shownPixel(x * kScreenWidth / 512, y * kScreenHeight / 256))
+                    << "texel " << x << ", " << y << (afterBlur ? " after a blur" : "");
+    }
+}
+
+// What the copy cannot do is refused before anything is queued: no pixels,
+// fewer bytes than the header asks for, sides the tiled target cannot be
+// drawn at, an area beyond the colour target, a rectangle beyond the target.
 TEST_F(GRDeviceMgrTest, ACopyIntoATextureThatCannotHoldItIsRefused)
 {
-    GRTexture texture;
-    CMTextureHeader3DS header;
-    header.muiWidth = header.muiHeight = 256;
-    header.mucLevelCount = 1;
-    texture.SetTextureHeader(header, 256 * 256 * 4);
-    const uint32_t dirty = GRCmdBufferMgr::mspActiveCmdBuffer->mCache.Dirty(kDirtyCommon);
-    Device().CopyRBToTexture(&texture, BURect(0, 0, 400, 240), true);
-    EXPECT_EQ(GRCmdBufferMgr::mspActiveCmdBuffer->mCache.Dirty(kDirtyCommon), dirty) << "no pixels: nothing done";
+    struct Case {
+        const char* what;
+        uint16_t width, height;
+        uint32_t bytes;
+        bool withData;
+        BURect rect;
+    };
+    const BURect screen(0, 0, 400, 240);
+    const Case cases[] = {
+        {"no pixels", 256, 256, 256 * 256 * 4, false, screen},
+        {"fewer bytes than its size", 512, 256, kTextureBytes512x256 - 4, true, screen},
+        {"no side", 0, 256, 1024, true, screen},
+        {"a side smaller than a tile", 4, 256, 4 * 256 * 4, true, screen},
+        {"twice the colour target", 512, 512, 512 * 512 * 4, true, screen},
+        {"a side the target cannot be drawn at", 2048, 8, 2048 * 8 * 4, true, screen},
+        {"more columns than the target", 512, 256, kTextureBytes512x256, true, BURect(0, 0, 400, 264)},
+        {"more rows than the target", 512, 256, kTextureBytes512x256, true, BURect(0, 0, 520, 240)},
+        {"a negative rectangle", 512, 256, kTextureBytes512x256, true, BURect(0, 0, -8, 240)},
+    };
+    for (const Case& c : cases) {
+        CopyTexture texture(c.width, c.height, c.bytes, c.withData);
+        const uint32_t dirty = GRCmdBufferMgr::mspActiveCmdBuffer->mCache.Dirty(kDirtyCommon);
+        EXPECT_FALSE(GRDeviceMgr::CanCopyRBToTexture(&texture.Texture(), c.rect)) << c.what;
+        EXPECT_FALSE(Device().CopyRBToTexture(&texture.Texture(), c.rect, true)) << c.what;
+        EXPECT_EQ(GRCmdBufferMgr::mspActiveCmdBuffer->mCache.Dirty(kDirtyCommon), dirty) << c.what;
+    }
+    EXPECT_FALSE(Device().CopyRBToTexture(nullptr, screen, true));
+    // The target's own shape and the wide one both fit.
+    for (const auto& [width, height] : {std::pair<uint16_t, uint16_t>{256, 512}, {512, 256}, {1024, 128}}) {
+        CopyTexture texture(width, height, uint32_t(width) * height * 4);
+        EXPECT_TRUE(GRDeviceMgr::CanCopyRBToTexture(&texture.Texture(), screen)) << width << " x " << height;
+    }
 }
 
 } // namespace

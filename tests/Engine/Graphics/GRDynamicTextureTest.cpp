@@ -216,14 +216,28 @@ TEST_F(GRDynamicTextureTest, TheScreenshotMessageArrivesTwoFramesAfterTheCapture
     EXPECT_EQ(Issues(), std::vector<std::string>{});
 }
 
+// The screen's picture as wide as the texture the dynamic-texture manager
+// lends (400 x 240 rounded up) is taken like one of the target's shape.
+TEST_F(GRDynamicTextureTest, AScreenshotIntoAWideTextureSucceeds)
+{
+    AddCamera(SCREEN_TOP);
+    const DynamicTextureHandle wide = Gfx().DynamicTextureCreate(400, 240);
+    ASSERT_EQ(TextureOf(wide).GetHeader().muiWidth, 512);
+    Gfx().DynamicTextureGrabScreenshot(wide, mhRequester, false);
+    for (int frame = 0; frame < 3; ++frame)
+        Gfx().Render();
+    EXPECT_EQ(Screenshots(), Payloads{Screenshot(wide, false)});
+    EXPECT_EQ(Issues(), std::vector<std::string>{});
+}
+
 TEST_F(GRDynamicTextureTest, AScreenshotIntoATargetThatCannotTakeItFailsAtOnce)
 {
     GRMainCamera* upper = AddCamera(SCREEN_TOP);
-    const DynamicTextureHandle wide = Gfx().DynamicTextureCreate(512, 256);
+    const DynamicTextureHandle large = Gfx().DynamicTextureCreate(512, 512);
     const DynamicTextureHandle empty = Gfx().DynamicTextureCreate(0, 0);
     const DynamicTextureHandle freed = Gfx().DynamicTextureCreate(8, 8);
     Gfx().DynamicTextureFreeHandle(freed);
-    for (DynamicTextureHandle target : {wide, empty, freed, kNoDynamicTexture}) {
+    for (DynamicTextureHandle target : {large, empty, freed, kNoDynamicTexture}) {
         mLogic->ClearPosted();
         mTrace.clear();
         Gfx().DynamicTextureGrabScreenshot(target, mhRequester, false);

@@ -245,6 +245,22 @@ TEST_F(GRRendererTest, TheBlurLayoutTakesQuadAWithAFixedColour)
     EXPECT_EQ(c.mCommon.indexOffset, Renderer().GetQuad(false).muiIndexOffset);
 }
 
+// After a blur the screen quads (clears, resolves, movies) take both their
+// attributes from the quad again: a fixed colour left in attribute 1 would
+// be read as the texture coordinates.
+TEST_F(GRRendererTest, TheQuadLayoutAfterABlurFixesNoAttribute)
+{
+    for (const bool quadB : {false, true}) {
+        Renderer().SetupFullScreenBlurArray(0xA0B0C0D0u);
+        Renderer().SetupQuadBufArray(quadB);
+        const GRCmdCache& c = Cache();
+        EXPECT_EQ(c.mVtxArray.fixedMask, 0) << quadB;
+        EXPECT_EQ(c.mVtxArray.attributeCount, 2) << quadB;
+        EXPECT_EQ(c.mVtxElem.elements[0] & 0xFF, 0x10u) << quadB;
+        EXPECT_EQ(c.mVtxArray.offsets[0], Renderer().GetQuad(quadB).muiVertexOffset) << quadB;
+    }
+}
+
 } // namespace
 
 } // namespace GRRendererTest_cpp

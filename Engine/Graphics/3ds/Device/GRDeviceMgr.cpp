@@ -32,6 +32,8 @@ constexpr uint32_t kPostEffectBytes =
 constexpr uint32_t kScreenTextureBytes = 0x80000;
 // Bytes of one pixel column of an 8-row block of the tiled colour target.
 constexpr uint32_t kBlockColumnBytes = 8 * kTargetBytesPerPixel;
+// Side of the 8 x 8 tiles the render targets are stored in.
+constexpr uint32_t kTileSide = 8;
 constexpr uint32_t kMainScratchFirst = 4096, kMainScratchExtra = 4096, kMainScratchCached = 16384;
 constexpr uint32_t kDeviceScratchFirst = 0x20000, kDeviceScratchExtra = 0x20000, kDeviceScratchCached = 0x80000;
 constexpr unsigned kWaitForever = 1;
@@ -387,17 +389,32 @@ void GRDeviceMgr::SetTargetArea(uint32_t width, uint32_t height) const
     c.SetScissor(0, 0, width, height);
 }
 
-void GRDeviceMgr::CopyRBToTexture(GRTexture* texture, const BURect& rect, bool flag)
+// The resolve draws the texture's whole area into the colour target, seen
+// as a frame buffer of the texture's size over the same bytes (a 512 x 256
+// picture fills it as the 256 x 512 target does), and the block copy takes
+// w rows of h columns of the target into the screen texture.
+bool GRDeviceMgr::CanCopyRBToTexture(const GRTexture* texture, const BURect& rect)
 {
-    const uint32_t width = texture != nullptr ? texture->GetHeader().muiWidth : 0;
-    const uint32_t height = texture != nullptr ? texture->GetHeader().muiHeight : 0;
-    const uint32_t w = uint32_t(rect.mWidth), h = uint32_t(rect.mHeight);
+    if (texture == nullptr || texture->GetTextureData() == nullptr)
+        return false;
+    const uint32_t width = texture->GetHeader().muiWidth, height = texture->GetHeader().muiHeight;
     const uint32_t bytes = width * height * kTargetBytesPerPixel;
-    if (texture == nullptr || texture->GetTextureData() == nullptr || bytes > texture->GetDataSize() ||
-        width > kTargetWidth || height > kTargetHeight || h > kTargetWidth || w * h * kTargetBytesPerPixel > kScreenTextureBytes) {
+    const bool tiledSides = width != 0 && height != 0 && width % kTileSide == 0 && height % kTileSide == 0;
+    const bool drawableSides = width <= CMTextureHeader3DS::kMaxSide && height <= CMTextureHeader3DS::kMaxSide;
+    if (!tiledSides || !drawableSides || bytes > kTargetBytes || bytes > texture->GetDataSize())
+        return false;
+    return rect.mWidth >= 0.0f && rect.mWidth <= float(kTargetHeight) && rect.mHeight >= 0.0f &&
+           rect.mHeight <= float(kTargetWidth);
+}
+
+bool GRDeviceMgr::CopyRBToTexture(GRTexture* texture, const BURect& rect, bool flag)
+{
+    if (!CanCopyRBToTexture(texture, rect)) {
         std::fprintf(stderr, "GRDeviceMgr: render target copy into a texture that cannot hold it refused\n");
-        return;
+        return false;
     }
+    const uint32_t width = texture->GetHeader().muiWidth, height = texture->GetHeader().muiHeight;
+    const uint32_t w = uint32_t(rect.mWidth), h = uint32_t(rect.mHeight);
     GRCmdBufferMgr::mspActiveCmdBuffer->WriteDirtyStates();
     nngxFlush3DCommand();
     auto* colour = static_cast<uint8_t*>(mColorTarget.mpData);
@@ -409,8 +426,10 @@ void GRDeviceMgr::CopyRBToTexture(GRTexture* texture, const BURect& rect, bool f
     gpGraphicsMgrPtr->GetRenderer().PrepareResolve(mpScreenTexture, rect, flag);
     GRCmdBufferMgr::mspActiveCmdBuffer->WriteDirtyStates();
     nngxFlush3DCommand();
-    nngxAddBlockImageCopyCommand(colour, 0, 0, texture->GetTextureData(), 0, 0, GLsizei(bytes));
+    nngxAddBlockImageCopyCommand(colour, 0, 0, texture->GetTextureData(), 0, 0,
+                                 GLsizei(width * height * kTargetBytesPerPixel));
     SetTargetArea(kTargetWidth, kTargetHeight);
+    return true;
 }
 
 void GRDeviceMgr::UpperHUDCmdBufBegin()

@@ -77,8 +77,14 @@ public:
     void CopyRBToDB(unsigned display);
     // Copies the rectangle's pixels of the render target (w x h in screen
     // terms) into the texture, through the screen texture and a resolve
-    // draw. Refused when the texture cannot hold its own size in pixels.
-    void CopyRBToTexture(GRTexture* texture, const BURect& rect, bool flag);
+    // draw over the texture's size; quad B (flag true) turns the rotated
+    // screen upright, so the texture holds the picture as the player saw it.
+    // False, with nothing done, when CanCopyRBToTexture refuses.
+    bool CopyRBToTexture(GRTexture* texture, const BURect& rect, bool flag);
+    // Whether the texture can take such a copy: pixels it can hold, tiled
+    // sides the GPU can draw to, an area no larger than the colour target,
+    // and a rectangle within the target (w rows of at most h = 256 columns).
+    static bool CanCopyRBToTexture(const GRTexture* texture, const BURect& rect);
     void UpperHUDCmdBufBegin();
     void UpperHUDCmdBufEnd();
     void Terminate();
