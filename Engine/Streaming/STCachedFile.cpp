@@ -174,6 +174,7 @@ bool STCachedFile::IsChunkCached(uint64_t offset)
     uint32_t chunk = 0;
     if (offset < base || !ChunkOfCacheOffset(offset - base, chunk))
         return false;
+    BU_ASSERT(mpCachedMap != nullptr, "a file with chunks has its cached map");
     return (mpCachedMap[chunk / kBitsPerWord] >> (chunk % kBitsPerWord) & 1u) != 0;
 }
 
@@ -189,6 +190,7 @@ void STCachedFile::ConfirmChunkOffsetCached(uint64_t cacheOffset)
     uint32_t chunk = 0;
     if (!ChunkOfCacheOffset(cacheOffset, chunk))
         return;
+    BU_ASSERT(mpCachedMap != nullptr, "a file with chunks has its cached map");
     mpCachedMap[chunk / kBitsPerWord] |= 1u << (chunk % kBitsPerWord);
     mbDirty = true;
 }
@@ -200,6 +202,7 @@ void STCachedFile::UpdateMissingChunk(uint32_t count, const uint32_t* map)
         return;
     const uint32_t chunks = count < muiChunkCount ? count : muiChunkCount;
     const uint32_t words = MapWords(muiChunkCount);
+    BU_ASSERT(mpCachedMap != nullptr && mpRequestedMap != nullptr, "a file with chunks has both maps");
     std::memset(mpCachedMap, 0, words * sizeof(uint32_t));
     std::memcpy(mpCachedMap, map, MapWords(chunks) * sizeof(uint32_t));
     // Bits past the last chunk of the copied words mean nothing.
@@ -224,6 +227,7 @@ void STCachedFile::TakeCachedMap(uint32_t* out)
 // Called under the chunk lock.
 void STCachedFile::MarkRequested(uint32_t chunk)
 {
+    BU_ASSERT(chunk < muiChunkCount && mpRequestedMap != nullptr, "a chunk of a file with its requested map");
     mpRequestedMap[chunk / kBitsPerWord] |= 1u << (chunk % kBitsPerWord);
     while (muiLeadingCount < muiChunkCount &&
            (mpRequestedMap[muiLeadingCount / kBitsPerWord] >> (muiLeadingCount % kBitsPerWord) & 1u) != 0)

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "BaseUtils/Debug/BUAssert.h"
 #include "BaseUtils/Multithread/BUScopedLock.h"
 #include "Engine/GECallTrace.h"
 #include "Engine/Streaming/STCachedFile.h"
@@ -93,6 +94,8 @@ void STStreamMgr::UpdateOfflineCaching()
         if (muiOfflineCount == 0)
             return;
         STIOStream* oldest = mpOfflineStreams[0];
+        BU_ASSERT(oldest != nullptr && muiOfflineCount <= kOfflineCacheSlots,
+                  "offline streams packed within their slots");
         if (!oldest->HasAsyncOperationPending() && oldest->GetFile() != nullptr && oldest->GetFile()->IsOpened()) {
             if (oldest->GetFile()->IsCacheFile())
                 static_cast<STCachedFile*>(oldest->GetFile())->SetCachingMode(STCachedFile::kCachingModeRead);

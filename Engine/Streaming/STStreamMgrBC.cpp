@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "BaseUtils/Debug/BUAssert.h"
 #include "BaseUtils/Multithread/BUScopedLock.h"
 #include "BaseUtils/Stream/BUFileStream.h"
 #include "Engine/Streaming/STCachedFile.h"
@@ -200,6 +201,7 @@ void STStreamMgrBC::StopOfflineCaching(const STFile* file)
     {
         BUScopedLock lock(mOfflineCS);
         for (uint32_t i = muiOfflineCount; i-- > 0;) {
+            BU_ASSERT(mpOfflineStreams[i] != nullptr, "offline streams packed below their count");
             if (mpOfflineStreams[i]->GetFile() != file)
                 continue;
             stopped = mpOfflineStreams[i];

@@ -5,20 +5,10 @@
 #include "Gamelogic/Common/Camera/CameraMsg.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/Math/BXMatrix3.h"
+#include "Gamelogic/Main/Math/BXNormalizedRows.h"
 #include "Gamelogic/Main/Math/BXVector3.h"
 
 namespace {
-
-BXMatrix3 NormalizedRows(const BXMatrix3& orientation)
-{
-    BXMatrix3 rows;
-    for (int row = 0; row < 3; ++row) {
-        BXVector3 axis = orientation.GetRow(row);
-        axis.Normalize();
-        rows.SetRow(row, axis);
-    }
-    return rows;
-}
 
 GameObjHandle AskHandle(GameObjHandle receiver, uint32_t message)
 {
@@ -77,7 +67,7 @@ void HeroAnimTreeHelper::ApplyPlayAndMoveToCameras(const BXVector3& position, co
     const GameObjHandle active = AskHandle(manager, CameraMsg::kGetActiveCamHandle);
     if (active == kNoGameObjHandle || AskHandle(active, CameraMsg::kGetAnchor) != GetObject())
         return;
-    ApplyPlayAndMove_MsgData move{NormalizedRows(orientation), position};
+    ApplyPlayAndMove_MsgData move{BXNormalizedRows(orientation), position};
     gpAPILogic->SendMessage(active, nullptr, CameraMsg::kApplyPlayAndMove, &move);
     const GameObjHandle second = AskHandle(manager, CameraMsg::kGetTransitionSource);
     if (second != kNoGameObjHandle)

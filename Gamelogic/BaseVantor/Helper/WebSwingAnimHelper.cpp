@@ -18,6 +18,7 @@
 #include "Gamelogic/Common/Util/PhysicUtil.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/Math/BXMatrix3.h"
+#include "Gamelogic/Main/Math/BXNormalizedRows.h"
 #include "Gamelogic/Main/Math/BXVector3.h"
 #include "Gamelogic/Main/SelfHandle.h"
 
@@ -51,17 +52,6 @@ BXVector3 FlatUnit(const BXVector3& v)
     return flat;
 }
 
-BXMatrix3 NormalizedRows(const BXMatrix3& m)
-{
-    BXMatrix3 rows;
-    for (int row = 0; row < 3; ++row) {
-        BXVector3 axis = m.GetRow(row);
-        axis.Normalize();
-        rows.SetRow(row, axis);
-    }
-    return rows;
-}
-
 } // namespace
 
 void WebSwingAnimHelper::HandFrameToCameras(const AnimTreeHelper& tree, const BXMatrix3& frame,
@@ -76,7 +66,7 @@ void WebSwingAnimHelper::HandFrameToCameras(const AnimTreeHelper& tree, const BX
     gpAPILogic->SendMessage(active, nullptr, CameraMsg::kGetAnchor, &tracked);
     if (tracked != tree.GetTree())
         return;
-    ApplyPlayAndMove_MsgData move{NormalizedRows(frame), position};
+    ApplyPlayAndMove_MsgData move{BXNormalizedRows(frame), position};
     gpAPILogic->SendMessage(active, nullptr, CameraMsg::kApplyPlayAndMove, &move);
     GameObjHandle second = kNoGameObjHandle;
     gpAPILogic->SendMessage(manager, nullptr, CameraMsg::kGetTransitionSource, &second);

@@ -24,6 +24,7 @@
 #include "Gamelogic/Common/Util/AnimEventFXUtil.h"
 #include "Gamelogic/Common/Util/AudioUtilStandIn.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
+#include "Gamelogic/Main/Math/BXNormalizedRows.h"
 #include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
@@ -63,17 +64,6 @@ void ReadU32(const BaseArgs* block, uint32_t offset, uint32_t& out)
         out = block->ReadField<uint32_t>(offset, kNone);
 }
 
-BXMatrix3 NormalizedRows(const BXMatrix3& ori)
-{
-    BXMatrix3 rows;
-    for (int row = 0; row < 3; ++row) {
-        BXVector3 axis = ori.GetRow(row);
-        axis.Normalize();
-        rows.SetRow(row, axis);
-    }
-    return rows;
-}
-
 void ApplyToCamera(GameObjHandle camera, ApplyPlayAndMove_MsgData& move)
 {
     if (camera != kNoGameObjHandle)
@@ -108,7 +98,7 @@ void VantorHurtHelper::ApplyPlayAndMoveToCameras(Vantor& hero, const BXVector3& 
         gpAPILogic->SendMessage(active, nullptr, CameraMsg::kGetAnchor, &tracked);
     if (active == kNoGameObjHandle || tracked != hero.GetAnimTree().GetTree())
         return;
-    ApplyPlayAndMove_MsgData move{NormalizedRows(ori), target};
+    ApplyPlayAndMove_MsgData move{BXNormalizedRows(ori), target};
     ApplyToCamera(active, move);
     GameObjHandle second = kNoGameObjHandle;
     gpAPILogic->SendMessage(PlayerData::smPlayerInfo.mhCameraManager, nullptr, CameraMsg::kGetTransitionSource,

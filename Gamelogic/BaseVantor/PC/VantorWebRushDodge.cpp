@@ -30,6 +30,7 @@
 #include "Gamelogic/Common/Util/PhysicUtil.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/Math/BXMatrix3.h"
+#include "Gamelogic/Main/Math/BXNormalizedRows.h"
 #include "Gamelogic/Main/Math/BXVector3.h"
 #include "Gamelogic/Main/Math/MathUtil.h"
 #include "Gamelogic/Main/SelfHandle.h"
@@ -96,17 +97,6 @@ void HeroTransform(BXVector3& pos, BXMatrix3& ori)
     for (int row = 0; row < 3; ++row)
         ori.SetRow(row, hero.GetRow(row));
     pos = hero.GetTranslation();
-}
-
-BXMatrix3 NormalizedRows(const BXMatrix3& ori)
-{
-    BXMatrix3 rows;
-    for (int row = 0; row < 3; ++row) {
-        BXVector3 axis = ori.GetRow(row);
-        axis.Normalize();
-        rows.SetRow(row, axis);
-    }
-    return rows;
 }
 
 } // namespace
@@ -264,7 +254,7 @@ uint32_t VantorWebRushDodge::HandleAnimEnd(AnimCueEnd_MsgData* data)
     BXVector3 pos;
     BXMatrix3 ori;
     HeroTransform(pos, ori);
-    const BXMatrix3 frame = NormalizedRows(ori);
+    const BXMatrix3 frame = BXNormalizedRows(ori);
     const uint32_t reference = hero->GetBone(kReferenceBoneEntry);
     // Room for the engine's whole bone list, of which the first two are used.
     AnimTransBone bones[AnimTreeHelper::kMaxMoveBones];

@@ -12,6 +12,7 @@
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/Math/BXMatrix3.h"
+#include "Gamelogic/Main/Math/BXNormalizedRows.h"
 #include "Gamelogic/Main/Math/BXVector3.h"
 #include "Gamelogic/Main/SelfHandle.h"
 
@@ -23,17 +24,6 @@ constexpr float kPauseTransitionSeconds = 1000000.0f;
 GameObjHandle Resolve(GameObjHandle object)
 {
     return object == kSelf ? GLAPIGameObj::GetGameObj(kSelf, nullptr) : object;
-}
-
-BXMatrix3 NormalizedRows(const BXMatrix3& orientation)
-{
-    BXMatrix3 out;
-    for (int row = 0; row < 3; ++row) {
-        BXVector3 axis = orientation.GetRow(row);
-        axis.Normalize();
-        out.SetRow(row, axis);
-    }
-    return out;
 }
 
 // The hero position record: the three rows with a fourth word of 0, then
@@ -194,7 +184,7 @@ unsigned int AnimTreeHelper::PlayAndMove(uint32_t cue, const AnimCuePlayParams& 
                                          const BXMatrix3& orientation, bool moveBone, const AnimTransBone* extra,
                                          unsigned int count)
 {
-    const BXMatrix3 rows = NormalizedRows(orientation);
+    const BXMatrix3 rows = BXNormalizedRows(orientation);
     AnimTransBone bones[kMaxMoveBones] = {};
     const unsigned int used = BuildBoneList(position, rows, moveBone, extra, count, bones);
     if (GetPlaying(cue) == kNoId) {
@@ -220,7 +210,7 @@ unsigned int AnimTreeHelper::PlayAndMove(uint32_t cue, const AnimCuePlayParams& 
 void AnimTreeHelper::PauseAndMove(uint32_t cue, const BXVector3& position, const BXMatrix3& orientation, bool moveBone,
                                   const AnimTransBone* extra, unsigned int count)
 {
-    const BXMatrix3 rows = NormalizedRows(orientation);
+    const BXMatrix3 rows = BXNormalizedRows(orientation);
     AnimTransBone bones[kMaxMoveBones] = {};
     AnimCueProcTransitionBone record;
     record.muiBoneCount = BuildBoneList(position, rows, moveBone, extra, count, bones);
