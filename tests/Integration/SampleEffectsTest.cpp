@@ -197,9 +197,11 @@ constexpr double kGameLampWarmer = 5.0;
 constexpr double kGameLampFlicker = 10.0;
 constexpr double kGameLampSteady = 3.0;
 constexpr Area kGameFarArea = {0, 120, 62, 75};
-// Bloom: the civilian's bright orange body, brighter by its own glow, and
-// plain floor far from anything bright, as bright as without bloom.
-constexpr Area kGameGlowArea = {210, 222, 95, 105};
+// Bloom: the hot strip's bright orange left end, where nobody walks (the
+// civilian's body, measured before, glows little and stands where the
+// loading time puts it), brighter by its own glow, and plain floor far from
+// anything bright, as bright as without bloom.
+constexpr Area kGameGlowArea = {20, 120, 113, 123};
 constexpr Area kGameFloorArea = {300, 399, 200, 239};
 constexpr double kGlowRedder = 15.0;
 constexpr double kFloorSame = 3.0;
