@@ -147,14 +147,21 @@ protected:
 
     // The engine's worker done with what it was given, then more than the
     // quiet time that prefetching wants after activity.
+    //
+    // The streams' reads are looked at before the worker's queue: a read
+    // queues its cache write before it completes, and the queue empties as
+    // the worker takes its last task, so idle seen first can be followed by
+    // a write.
     void Quiet()
     {
-        EXPECT_TRUE(YieldUntil([] { return gpStreamMgrPtr->IsIdle(); }));
-        for (ADCachedFileStream* stream : {mReader->FindCachedStream(kNear), mReader->FindCachedStream(kFar)}) {
-            if (stream == nullptr)
-                continue;
-            EXPECT_TRUE(YieldUntil([stream] { return stream->mpStream->IsOperationCompleted(); }));
-        }
+        ADCachedFileStream* streams[] = {mReader->FindCachedStream(kNear), mReader->FindCachedStream(kFar)};
+        EXPECT_TRUE(YieldUntil([&streams] {
+            for (ADCachedFileStream* stream : streams) {
+                if (stream != nullptr && !stream->mpStream->IsOperationCompleted())
+                    return false;
+            }
+            return gpStreamMgrPtr->IsIdle();
+        }));
         Clock().AdvanceNs(kQuietNs);
         Clock().ClearSleeps();
     }
