@@ -12,6 +12,8 @@
 #include "Gamelogic/Common/FX/FXEmitterModuleCopyKiller.h"
 #include "Gamelogic/Common/FX/FXEmitterModuleEvents.h"
 #include "Gamelogic/Common/FX/FXEmitterModulePhysics.h"
+#include "Engine/GameLogic/GLAPIPhysic.h"
+#include "Engine/Physic/PSRigidBodyGO.h"
 
 namespace FXEmitterModulesTest_cpp {
 
@@ -126,6 +128,57 @@ TEST_F(FXEmitterModulesTest, OnlyTheFirstContactOfAnActivationFires)
     Send(object, FXEmitterModulePhysics::kMsgContactEnvironment, nullptr);
     Flush();
     EXPECT_EQ(mFired, (Fired{"41", "41"}));
+}
+
+// The physics family of the start test: a body of two primitives, and every
+// flag and activation change it is asked for.
+struct StartCalls {
+    static std::vector<std::string>& Log()
+    {
+        static std::vector<std::string> log;
+        return log;
+    }
+    static void Add(const char* what, unsigned int a, unsigned int b)
+    {
+        Log().push_back(std::string(what) + " " + std::to_string(a) + " " + std::to_string(b));
+    }
+};
+
+// The emission's start turns each primitive of the emitter's body on
+// against the environment and keeps the body awake; an emitter without a
+// body asks physics nothing.
+TEST_F(FXEmitterModulesTest, TheStartTurnsThePrimitivesOnOnlyWhenTheEmitterHasABody)
+{
+    constexpr unsigned int kPrims = 2;
+    // Bodies come from their pool.
+    static const bool pools = (PSRigidBodyGO::StaticInit(), true);
+    (void)pools;
+    GLAPIPhysic family;
+    family.Init();
+    APIPhysic physic = *family.GetAPI();
+    physic.ColPrimGetNb = [](GameObjHandle, GetObjParams*) { return kPrims; };
+    physic.ColPrimCollisionFlagsEnvAdd = [](GameObjHandle, GetObjParams*, unsigned int prim, unsigned int flags) {
+        StartCalls::Add("env", prim, flags);
+    };
+    physic.ColPrimFlagsAdd = [](GameObjHandle, GetObjParams*, unsigned int prim, unsigned int flags) {
+        StartCalls::Add("prim", prim, flags);
+    };
+    physic.SetBodyActivationState = [](GameObjHandle, GetObjParams*, PSBody::ActivationState state) {
+        StartCalls::Add("awake", static_cast<unsigned int>(state), 0);
+    };
+    APIPhysic* previous = gpAPIPhysic;
+    gpAPIPhysic = &physic;
+
+    for (const bool body : {true, false}) {
+        StartCalls::Log().clear();
+        GOGameObj* object = WithBlock(FXRecord(FXEmitter::kBlockPhysics, 20), 2.0f, kEmitterName + (body ? 1 : 2));
+        if (body)
+            object->physicBody = new PSRigidBodyGO;
+        Run(object, 3);
+        const Fired expected = body ? Fired{"env 0 1", "prim 0 81", "env 1 1", "prim 1 81", "awake 3 0"} : Fired{};
+        EXPECT_EQ(StartCalls::Log(), expected) << (body ? "with a body" : "without one");
+    }
+    gpAPIPhysic = previous;
 }
 
 enum class Outcome { kNone, kRemoved, kStopped };
