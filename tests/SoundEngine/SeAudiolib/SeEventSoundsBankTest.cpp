@@ -13,6 +13,8 @@
 #include "SeBankMixFixture.h"
 #include "SoundEngine/SeAudiolib/CSeBus.h"
 #include "SoundEngine/SeAudiolib/CSeLEngine.h"
+#include "SoundEngine/SeAudiolib/CSePath.h"
+#include "SoundEngine/SeAudiolib/CSeTransition.h"
 #include "SoundEngine/SeAudiolib/CSeVPLSrcNode.h"
 #include "SoundEngine/SeAudiolib/SoundEngine.h"
 #include "host/dspadpcm.h"
@@ -107,6 +109,24 @@ protected:
         int16_t peak = 0;
         for (uint32_t f = 0; f < kListenFrames; ++f)
             peak = std::max(peak, MixFrame());
+        return peak;
+    }
+
+    struct Sides {
+        int16_t left = 0;
+        int16_t right = 0;
+    };
+    // One audio frame, mixed; its peak on each side.
+    Sides MixSides()
+    {
+        SeBankLoadTest::Frame();
+        nn::snd::SendParameterToDsp();
+        Sides peak;
+        const std::vector<int16_t> stereo = host::Dsp().LastFrames(1);
+        for (size_t i = 0; i + 1 < stereo.size(); i += 2) {
+            peak.left = std::max<int16_t>(peak.left, int16_t(std::abs(stereo[i])));
+            peak.right = std::max<int16_t>(peak.right, int16_t(std::abs(stereo[i + 1])));
+        }
         return peak;
     }
 
@@ -223,6 +243,64 @@ TEST_F(SeEventSoundsBankTest, APositionedSoundFollowsItsAttenuationCurveOverDist
         SCOPED_TRACE(testing::Message() << c.distance << " m");
         EXPECT_NEAR(Db(heardAt(c.distance) / nearest), c.dbFromNearest, kDbTolerance);
     }
+    StopAndRelease({sound.sourceID});
+}
+
+// A sound placed along a path of the bank's (user-defined 3D positioning)
+// moves through the mix as the path moves it: a straight line in front of
+// the listener from the left to the right, heard first on the left, evenly
+// in the middle and on the right at the end, the balance moving one way.
+TEST_F(SeEventSoundsBankTest, ASoundOnAPathMovesThroughThePanAsThePathPlays)
+{
+    constexpr int32_t kCrossingMs = 1000;
+    constexpr float kSideX = 10.0f;
+    constexpr float kAheadZ = 5.0f;
+    // Frames between two looks at the balance, and the slack allowed
+    // between them (the peaks of one frame are not exact levels).
+    constexpr uint32_t kLookEvery = 10;
+    constexpr double kSlack = 0.02;
+    constexpr double kEvenBalance = 0.1;
+    constexpr double kOneSide = 0.9;
+    romwriter::EventSound sound = EventOf(0, romwriter::kCodecPluginPCM);
+    romwriter::SoundNodeBlock block;
+    block.parentID = kMixer;
+    block.positioning = romwriter::SoundNodeBlock::k3D;
+    block.type3D = romwriter::SoundNodeBlock::kUserDefined;
+    block.spatialized = true;
+    block.pathMode = SeContinuousSequence;
+    block.vertices = {{-kSideX, 0.0f, kAheadZ, kCrossingMs}, {kSideX, 0.0f, kAheadZ, 0}};
+    block.playlist = {{0, 2, 0.0f, 0.0f}};
+    block.props.push_back({romwriter::kPropLoop, romwriter::kLoopForever});
+    romwriter::SoundNodeBlock mixing;
+    mixing.busID = kMasterBus;
+    const std::vector<romwriter::HircRecord> records = {
+        {romwriter::kHircBus, romwriter::SoundBusBody(kMasterBus).Bytes()},
+        {romwriter::kHircSound,
+         romwriter::SoundBankWriter::CodecSound(sound.soundID, sound.codecPlugin, sound.sourceID, block)},
+        {romwriter::kHircActorMixer, romwriter::SoundBankWriter::ActorMixer(kMixer, mixing, {sound.soundID})},
+        {romwriter::kHircAction, romwriter::SoundBankWriter::PlayAction(sound.actionID, sound.soundID)},
+        {romwriter::kHircEvent, romwriter::SoundBankWriter::Event(sound.eventID, {sound.actionID})},
+    };
+    ASSERT_EQ(Load(romwriter::SoundBankWriter(kBank).Hirc(records).Build()), SE_Success);
+    HandOver(kCodecPCM, sound.sourceID, PcmMedia());
+    ASSERT_EQ(SE::SoundEngine::RegisterGameObj(kObj), SE_Success);
+    MixFrame();
+    EXPECT_NE(SE::SoundEngine::PostEvent(sound.eventID, kObj), 0u);
+
+    // The path advances a tick per audio frame. Balance per frame, from -1
+    // (all left) to 1 (all right).
+    const uint32_t crossingFrames = SeMsToBufferTicks(kCrossingMs);
+    std::vector<double> balances;
+    for (uint32_t f = 0; f <= crossingFrames + kLookEvery; ++f) {
+        const Sides sides = MixSides();
+        ASSERT_GT(sides.left + sides.right, 0) << "frame " << f;
+        balances.push_back(double(sides.right - sides.left) / double(sides.right + sides.left));
+    }
+    EXPECT_LT(balances[kLookEvery], -kOneSide);
+    EXPECT_NEAR(balances[crossingFrames / 2], 0.0, kEvenBalance);
+    EXPECT_GT(balances.back(), kOneSide);
+    for (uint32_t f = kLookEvery; f < balances.size(); f += kLookEvery)
+        EXPECT_GE(balances[f], balances[f - kLookEvery] - kSlack) << "frame " << f;
     StopAndRelease({sound.sourceID});
 }
 
