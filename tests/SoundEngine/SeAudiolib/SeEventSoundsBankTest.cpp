@@ -319,7 +319,7 @@ TEST_F(SeEventSoundsBankTest, ASoundOnAPathMovesThroughThePanAsThePathPlays)
 // A positioned sound whose priority follows its distance: the offset is
 // scaled by the distance over the attenuation's reach, and taken whole
 // beyond it. An object attached to a listener sounds 0.001 in front of
-// that listener, facing it.
+// that listener, facing it, at distance 0.
 TEST_F(SeEventSoundsBankTest, APositionedSoundsPriorityFollowsItsDistanceAndAListenerAttachedObjectSitsBeforeIt)
 {
     constexpr uint32_t kAttenuation = 0x5A50;
@@ -380,8 +380,8 @@ TEST_F(SeEventSoundsBankTest, APositionedSoundsPriorityFollowsItsDistanceAndALis
     EXPECT_FLOAT_EQ(placed.m_aPos[0].Position.Y, 4.0f);
     EXPECT_FLOAT_EQ(placed.m_aPos[0].Position.Z, 5.0f);
     EXPECT_FLOAT_EQ(placed.m_aPos[0].Orientation.X, -1.0f);
-    // At the listener: the offset's share is nothing to speak of.
-    EXPECT_NEAR(pbi->m_PriorityInfoCurrent.currentPriority.priority, kPriority, 1e-3f);
+    // Attached to its listener it is at distance 0: no share of the offset.
+    EXPECT_FLOAT_EQ(pbi->m_PriorityInfoCurrent.currentPriority.priority, kPriority);
     StopAndRelease({sound.sourceID});
 }
 
