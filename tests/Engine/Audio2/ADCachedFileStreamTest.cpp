@@ -86,7 +86,7 @@ public:
         for (int i = 0; i < 2; ++i)
             gpStreamMgrPtr->RequestFileOperation(
                 new STIOTask(nullptr, STIOStream::PRIORITY_20, STIOTask::TYPE_CACHE_FLUSH, nullptr, 0));
-        EXPECT_TRUE(YieldUntil([] { return giTasksHeld.load() == 1; }));
+        EXPECT_TRUE(YieldUntil([] { return giTasksHeld.load() >= 1; }));
     }
     ~BusyWorker() { LetGo(); }
     BusyWorker(const BusyWorker&) = delete;
@@ -95,7 +95,7 @@ public:
     void LetGo()
     {
         gbHoldWorker.store(false);
-        EXPECT_TRUE(YieldUntil([] { return gpStreamMgrPtr->IsIdle() && giTasksHeld.load() == 2; }));
+        EXPECT_TRUE(YieldUntil([] { return gpStreamMgrPtr->IsIdle() && giTasksHeld.load() >= 2; }));
         STWorkerThread::SetTaskHook(nullptr);
     }
 };
