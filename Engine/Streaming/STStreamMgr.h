@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "Engine/Streaming/3ds/STStreamMgrImp.h"
+#include "Engine/Streaming/STCacheMgrThread.h"
 #include "Engine/Streaming/STIOErrors.h"
 
 class STCachedFile;
@@ -47,6 +48,10 @@ public:
     // switched off altogether.
     bool MakeSpaceForFile(STCachedFile* file);
 
+    // Made with the manager and never started: the index is flushed only
+    // when a flush is asked for.
+    STCacheMgrThread& GetCacheMgrThread() { return mCacheMgrThread; }
+
     static constexpr uint32_t kMaxTidiedPerUpdate = 10;
     static constexpr uint64_t kStreamedAudioBudget = 0x6400000;
     static constexpr uint32_t kMaxEvictionRounds = 100;
@@ -59,6 +64,8 @@ private:
     uint64_t StreamedAudioInUse() const;
     bool IsOpenCache(const char* cachePath) const;
     STCacheRecord* PickEviction(STCachedFile* file, const char* cachePath, bool streamedOnly, uint64_t& freeable);
+
+    STCacheMgrThread mCacheMgrThread{*this};
 };
 
 extern STStreamMgr* gpStreamMgrPtr;

@@ -7,6 +7,7 @@
 // started: the test performs the streaming thread's work itself.
 #include <sched.h>
 
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -22,6 +23,9 @@
 #include "Engine/GELanguages.h"
 #include "Engine/Streaming/STCachedFile.h"
 #include "Engine/Streaming/STIOStream.h"
+#include "Engine/Streaming/STIOTask.h"
+#include "Engine/Streaming/STStreamMgr.h"
+#include "Engine/Streaming/STWorkerThread.h"
 #include "host/host.h"
 #include "support/ThreadWait.h"
 #include "support/writer/StreamsWriter.h"
@@ -56,6 +60,45 @@ void OnTransfer(SeAsyncIOTransferInfo* info, SERESULT result)
     completion->result = result;
     completion->called = true;
 }
+
+// Holds the engine's worker just before it runs a task, until let go.
+std::atomic<bool> gbHoldWorker{false};
+std::atomic<int> giTasksHeld{0};
+
+void HoldWorker(bool executed)
+{
+    if (executed)
+        return;
+    giTasksHeld.fetch_add(1);
+    while (gbHoldWorker.load())
+        sched_yield();
+}
+
+// The worker held inside one task with another queued behind it: the
+// engine stream manager is busy until the scope lets it go.
+class BusyWorker {
+public:
+    BusyWorker()
+    {
+        gbHoldWorker.store(true);
+        giTasksHeld.store(0);
+        STWorkerThread::SetTaskHook(HoldWorker);
+        for (int i = 0; i < 2; ++i)
+            gpStreamMgrPtr->RequestFileOperation(
+                new STIOTask(nullptr, STIOStream::PRIORITY_20, STIOTask::TYPE_CACHE_FLUSH, nullptr, 0));
+        EXPECT_TRUE(YieldUntil([] { return giTasksHeld.load() >= 1; }));
+    }
+    ~BusyWorker() { LetGo(); }
+    BusyWorker(const BusyWorker&) = delete;
+    BusyWorker& operator=(const BusyWorker&) = delete;
+
+    void LetGo()
+    {
+        gbHoldWorker.store(false);
+        EXPECT_TRUE(YieldUntil([] { return gpStreamMgrPtr->IsIdle() && giTasksHeld.load() >= 2; }));
+        STWorkerThread::SetTaskHook(nullptr);
+    }
+};
 
 class ADCachedFileStreamTest : public PKPackageTest {
 protected:
@@ -324,6 +367,48 @@ TEST_F(ADCachedFileStreamTest, PrefetchingWaitsForQuietThenFillsEachWindowInOrde
     EXPECT_TRUE(farStream->GetCachedFile()->IsComplete());
     Quiet();
     EXPECT_FALSE(mReader->ProcessCaching());
+    (void)nearDesc;
+}
+
+// While the engine stream manager is busy no request is made and the
+// activity time keeps moving with each pass, so prefetching starts only
+// the quiet time after it became idle, however long it was busy.
+TEST_F(ADCachedFileStreamTest, ABusyStreamManagerHoldsPrefetchingUntilQuietAfterIt)
+{
+    SeFileDesc& nearDesc = Open(kNear);
+    ADCachedFileStream* nearStream = mReader->FindCachedStream(kNear);
+    ASSERT_NE(nearStream, nullptr);
+    Quiet();
+    {
+        BusyWorker busy;
+        ASSERT_FALSE(gpStreamMgrPtr->IsIdle());
+        // Each pass stamps the time after its sleep.
+        constexpr double kPassSeconds = 0.26;
+        double last = mReader->GetActivityTime();
+        for (int pass = 0; pass < 3; ++pass) {
+            Clock().AdvanceNs(kQuietNs);
+            Clock().ClearSleeps();
+            EXPECT_TRUE(mReader->ProcessCaching());
+            EXPECT_EQ(mReader->GetPrefetching(), nullptr) << "pass " << pass;
+            EXPECT_EQ(Clock().Sleeps(), std::vector<int64_t>{ADSndFileReader::kPrefetchBusyMs * kNsPerMs});
+            const double stamped = mReader->GetActivityTime();
+            if (pass == 0)
+                EXPECT_GT(stamped, last);
+            else
+                EXPECT_NEAR(stamped - last, kPassSeconds, 1e-6) << "pass " << pass;
+            last = stamped;
+        }
+        busy.LetGo();
+    }
+    EXPECT_EQ(Missing(*nearStream).size(), nearStream->muiWindowSize / kWindowBlock) << "nothing was requested";
+
+    Clock().AdvanceNs(150 * kNsPerMs);
+    EXPECT_TRUE(mReader->ProcessCaching());
+    EXPECT_EQ(mReader->GetPrefetching(), nullptr) << "idle for less than the quiet time";
+    Clock().AdvanceNs(100 * kNsPerMs);
+    const std::vector<uint64_t> missing = Missing(*nearStream);
+    EXPECT_EQ(PrefetchUntilDone(), missing);
+    EXPECT_TRUE(nearStream->GetCachedFile()->IsComplete());
     (void)nearDesc;
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Engine/Streaming/STCacheMgrThread.h"
 #include "Engine/Streaming/STIOBuffer.h"
 #include "Engine/Streaming/STIOStream.h"
 #include "Engine/Streaming/STStreamedCachedFile.h"
@@ -408,6 +409,53 @@ TEST_F(STCachedFileTest, ACacheFlushTaskWritesTheDirtyMapsIntoTheIndex)
     uint32_t map = 0;
     ASSERT_TRUE(Mgr().GetCacheRecord("Z:/Main.pak", size, priority, &map, 1));
     EXPECT_EQ(map, 4u);
+    stream.Close();
+    Drain();
+}
+
+// The cache manager's thread asks for a flush each time 20 s have passed
+// since its last request (or since its count started), and never more
+// often; the flush writes the dirty map into the index.
+TEST_F(STCachedFileTest, TheCacheManagerThreadAsksForAFlushEveryTwentySeconds)
+{
+    constexpr int64_t kSecondNs = 1000000000;
+    STIOStream stream(STIOStream::PRIORITY_40, 2);
+    ASSERT_TRUE(stream.OpenStream("L:/Main.pak", kCachedOpen, false, 0, kPriority, nullptr, 0, 0));
+    Drain();
+    STCacheMgrThread thread(Mgr());
+    EXPECT_FALSE(thread.IsRunning()) << "made, not started";
+
+    struct Step {
+        int64_t advanceNs;
+        int flushes;
+    };
+    const Step steps[] = {
+        {19 * kSecondNs, 0}, {kSecondNs - 1, 0},  {1, 1}, {0, 0}, {19 * kSecondNs, 0},
+        {kSecondNs, 1},      {45 * kSecondNs, 1},
+    };
+    int step = 0;
+    for (const Step& s : steps) {
+        Cached(stream)->ConfirmChunkOffsetCached(step % 3 * kBlock);
+        Clock().AdvanceNs(s.advanceNs);
+        thread.Poll();
+        EXPECT_EQ(Drain(), s.flushes) << "step " << step;
+        EXPECT_EQ(Cached(stream)->IsChunkDirty(), s.flushes == 0) << "step " << step;
+        ++step;
+    }
+    uint32_t size = 0;
+    uint32_t priority = 0;
+    uint32_t map = 0;
+    ASSERT_TRUE(Mgr().GetCacheRecord("Z:/Main.pak", size, priority, &map, 1));
+    EXPECT_EQ(map, 7u);
+
+    // Asked to stop before it runs, the entry function returns at once and
+    // asks for nothing.
+    thread.RequestStop();
+    Clock().ClearSleeps();
+    EXPECT_EQ(thread.MainThreadEntryFn(), 0);
+    EXPECT_TRUE(Clock().Sleeps().empty());
+    EXPECT_EQ(Drain(), 0);
+    EXPECT_FALSE(Mgr().GetCacheMgrThread().IsRunning()) << "the manager's own is never started";
     stream.Close();
     Drain();
 }

@@ -9,8 +9,8 @@
 #include "SoundEngine/SeAudiolib/CSeRegistryMgr.h"
 #include "SoundEngine/SeAudiolib/CSeSIS.h"
 #include "SoundEngine/SeAudiolib/CSeStateMgr.h"
-#include "SoundEngine/SeAudiolib/SeRecordingNode.h"
 #include "SoundEngine/SeAudiolib/SeRandom.h"
+#include "SoundEngine/SeAudiolib/SeRecordingNode.h"
 #include "SoundEngine/SeAudiolib/SeSoundParams.h"
 
 namespace CSeNodeAudioParamsTest_cpp {
@@ -158,6 +158,30 @@ TEST_F(CSeNodeAudioParamsTest, RangesDrawOnlyWhenTheyAreNotEmpty)
         EXPECT_EQ(offsets.LPFOffset, c.offsets.LPFOffset) << c.name;
         EXPECT_EQ(SERANDOM::g_uiRandom, c.stateAfter) << c.name << ": draws";
     }
+}
+
+// A reset takes every object's override back to 0 at once (linear, 0 ms)
+// and the global one with the fade asked for; overrides already at 0 and
+// other properties are left alone.
+TEST_F(CSeNodeAudioParamsTest, ResetTakesObjectsBackAtOnceAndTheGlobalValueWithItsFade)
+{
+    constexpr SeTimeMs kFadeMs = 500;
+    CSeRegisteredObj* quiet = g_pRegistryMgr->RegisterObject(6);
+    SetSIS(mSound->GetSIS(mObj), SePropID_Volume, -6.0f);
+    SetSIS(mSound->GetSIS(quiet), SePropID_Volume, 0.0f);
+    SetSIS(mSound->GetSIS(quiet), SePropID_Pitch, 300.0f);
+    SetSIS(mSound->GetSIS(nullptr), SePropID_Volume, -3.0f);
+    SeTraceStandIn::Clear();
+    mSound->CSeParameterNode::ResetSeProp(SePropID_Volume, SeCurveInterpolation_Sine, kFadeMs);
+    EXPECT_EQ(Trace(), (std::vector<std::string>{
+                           "@0 node=11 set-prop prop=0 obj=5 meaning=0 value=0 curve=4 ms=0",
+                           "@0 node=11 set-prop prop=0 obj=4294967295 meaning=0 value=0 curve=1 ms=500",
+                       }));
+
+    // Nothing overridden: nothing to reset.
+    SeTraceStandIn::Clear();
+    mMixer->CSeParameterNode::ResetSeProp(SePropID_Volume, SeCurveInterpolation_Sine, kFadeMs);
+    EXPECT_TRUE(Trace().empty());
 }
 
 } // namespace
