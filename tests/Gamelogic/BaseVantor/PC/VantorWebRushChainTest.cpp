@@ -265,6 +265,71 @@ TEST_F(VantorWebRushChainTest, CurveBallTable)
     EXPECT_EQ(mWorld.mRays.size(), 1u);
 }
 
+// Where the curve ball's detour lies, ray by ray, for a 20 m rush blocked by
+// a 3 m wall in the near or the far half of the path. The first ray (from
+// 0.25 above the start) hits the wall; the side point is the hit taken
+// along the path, pushed up across it by its own height plus 0.75 of the
+// side's width (5 m) and back off the wall by a quarter of that width; the
+// second ray reaches it, and the third passes over the wall to the target.
+TEST_F(VantorWebRushChainTest, CurveBallDetourTrace)
+{
+    struct Case {
+        const char* name;
+        float wall;
+        BXVector3 detour;
+    } const cases[] = {
+        {"wall in the near half", 10.0f, BXVector3(0.0f, 3.999990f, 8.749219f)},
+        {"wall in the far half", 14.0f, BXVector3(0.0f, 3.899999f, 12.749799f)},
+    };
+    const BXVector3 base(0.0f, 0.0f, 0.0f);
+    const BXVector3 target(0.0f, 0.0f, 20.0f);
+    const BXVector3 lifted(0.0f, 0.25f, 0.0f);
+    constexpr float kTop = 3.0f;
+    WebRushGhost ghost = Target(target, WEBRUSHLAND_GROUND);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        mWalls = {Wall{BXVector3(0.0f, 0.0f, 1.0f), c.wall, kTop}};
+        ASSERT_TRUE(Rush().CheckCurveBall(base, base, target, &ghost, BXMatrix3::sIdentity, false, true));
+        const BXVector3 rays[][2] = {{lifted, target}, {lifted, c.detour}, {c.detour, target}};
+        ASSERT_EQ(mWorld.mRays.size(), std::size(rays));
+        for (size_t i = 0; i < std::size(rays); ++i) {
+            SCOPED_TRACE(i);
+            const BXVector3 start = mWorld.mRays[i].start;
+            const BXVector3 end = start + BXVector3(mWorld.mRays[i].rayVector);
+            EXPECT_NEAR(Length(start - rays[i][0]), 0.0f, 1e-4f);
+            EXPECT_NEAR(Length(end - rays[i][1]), 0.0f, 1e-4f);
+            EXPECT_FLOAT_EQ(mWorld.mRays[i].radius, 0.2f);
+        }
+        const WebRushGhost& stacked = Rush().GetStackedGhost();
+        ASSERT_TRUE(stacked.IsValid());
+        EXPECT_NEAR(Length(stacked.AimPos.GetPos() - c.detour), 0.0f, 1e-4f);
+        EXPECT_NEAR(Length(stacked.LandPos.GetPos() - c.detour), 0.0f, 1e-4f);
+        // Upright, facing the detour across the ground.
+        EXPECT_NEAR(Length(stacked.LandOri.GetUp() - BXVector3(0.0f, 1.0f, 0.0f)), 0.0f, 1e-5f);
+        EXPECT_NEAR(Length(stacked.LandOri.GetAt() - BXVector3(0.0f, 0.0f, 1.0f)), 0.0f, 1e-5f);
+    }
+}
+
+// A detour made while a chain waits goes first: it becomes the next
+// target, and the chain's continuation is kept behind it.
+TEST_F(VantorWebRushChainTest, DetourGoesBeforeTheChainsContinuation)
+{
+    const BXVector3 base(0.0f, 0.0f, 0.0f);
+    const BXVector3 target(0.0f, 0.0f, 20.0f);
+    WebRushGhost ghost = Target(target, WEBRUSHLAND_GROUND);
+    RushAhead();
+    Rush().SetNextGhost(Target(BXVector3(5.0f, 0.0f, 40.0f), WEBRUSHLAND_GROUND), false, nullptr, false);
+    ASSERT_TRUE(Rush().IsNextPending());
+    mWalls = {Wall{BXVector3(0.0f, 0.0f, 1.0f), 10.0f, 3.0f}};
+    ASSERT_TRUE(Rush().CheckCurveBall(base, base, target, &ghost, BXMatrix3::sIdentity, false, false));
+    EXPECT_EQ(Rush().GetNextGhost().AirborneStacked, 1);
+    EXPECT_NEAR(Rush().GetNextGhost().AimPos.GetPos().z, 8.749219f, 1e-4f);
+    EXPECT_EQ(Rush().GetStackedGhost().AimPos.GetPos().x, 5.0f);
+    EXPECT_EQ(Rush().GetStackedGhost().AimPos.GetPos().z, 40.0f);
+}
+
 // Whether the running leg may finish while a next target waits behind it.
 TEST_F(VantorWebRushChainTest, AllowNextMoveTable)
 {
