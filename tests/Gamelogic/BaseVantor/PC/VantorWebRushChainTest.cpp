@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Engine/GameLogic/GLAPIAnimation.h"
 #include "Engine/GameLogic/GLAPIUtil.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgr.h"
@@ -30,6 +31,15 @@ using namespace webrushfixture;
 constexpr GameObjHandle kManagerHop = 0x3A12;
 
 class VantorWebRushChainTest : public RushWorldTest {};
+
+constexpr uint32_t kMainCue = 0xB37092DC;
+
+// The cue last carried over on the hero's main cue from a running pose.
+ResourceHandle& LedgeRunHopPlay()
+{
+    static ResourceHandle cue = kNoResourceHandle;
+    return cue;
+}
 
 // The side of a rush from the origin along d, as the hop search takes it.
 BXVector3 SideOf(const BXVector3& d)
@@ -157,6 +167,81 @@ TEST_F(VantorWebRushChainTest, ChainHopSearchOrderTable)
         EXPECT_EQ(Rush().GetNextGhost().Register.Object, c.hopFromManager ? kManagerHop : kNoGameObjHandle);
         EXPECT_EQ(Rush().GetNextGhost().AimPos.GetPos().z, c.hopFromManager ? 12.0f : 15.5f);
     }
+}
+
+// A far rush whose hop is a ledge-run point: the hop's leg ends in the
+// ledge run, which runs from where the hero is to the hop's end on the
+// ledge In (its own row for the ledge start surface), turned along the run;
+// when that In ends the chain goes on to the far target, where he lands.
+TEST_F(VantorWebRushChainTest, LedgeRunHopCarriesTheChainOn)
+{
+    using webrushfixture::Row;
+    constexpr uint32_t kLedgeCue = 0x1A07;
+    constexpr uint8_t kLandLedgeRunLeft = 13;
+    constexpr uint32_t kMovingContext = 12;
+    constexpr int kMostUpdates = 200;
+    Row ledge{WebRushMoveParams::TABLE_IN, kLedgeCue, kInChannels};
+    ledge.surfaceOrYaw = R::kSurfaceLedgeRunLeft;
+    mWorld.mBlocks[kOutdoorMoves] = webrushfixture::MoveBlock({
+        Row{WebRushMoveParams::TABLE_IN, kInCue, kInChannels},
+        ledge,
+        Row{WebRushMoveParams::TABLE_OUT, kOutCue},
+        Row{WebRushMoveParams::TABLE_BOUNCEOUT, kInCue, kInChannels},
+    });
+    const BXVector3 hopEnd(-3.0f, 4.0f, 12.0f);
+    muiRand = 3;
+    mWorld.mAnswers[kManager] = [hopEnd](uint32_t id, void* data) -> uint32_t {
+        auto* request = static_cast<WebRushTransitionGhostData*>(data);
+        if (id != WebRushGhostManager::kMsgGetTransitionGhost || request->Exclude == kManagerHop)
+            return 0;
+        request->Out->AimPos.Init(hopEnd);
+        request->Out->LandPos.Init(hopEnd);
+        request->Out->Land = kLandLedgeRunLeft;
+        request->Out->Register.Object = kManagerHop;
+        return 1;
+    };
+    LedgeRunHopPlay() = kNoResourceHandle;
+    gpAPIAnimation->AnimCuePlayProc = [](GameObjHandle, GetObjParams*, const AnimCueGetParams& cue,
+                                         const AnimCuePlayParams* play, unsigned int) -> unsigned int {
+        if (cue.muiNameCRC == kMainCue)
+            LedgeRunHopPlay() = play->muiCue;
+        return 1;
+    };
+    WebRushGhost far = Target(BXVector3(0.0f, 0.0f, 31.0f));
+    far.Option78 = 1;
+    Rush().SetNextGhost(far, true, nullptr, true);
+    Start(&Hero().GetGroundMove());
+    ASSERT_EQ(Rush().GetTargetGhost().Land, kLandLedgeRunLeft);
+
+    for (int i = 0; i < kMostUpdates && Rush().GetCurrentState(0) != R::STATE_LEDGERUN; ++i)
+        Update();
+    ASSERT_EQ(Rush().GetCurrentState(0), R::STATE_LEDGERUN);
+    EXPECT_EQ(Rush().GetStartType(), R::kSurfaceLedgeRunLeft);
+    EXPECT_EQ(Rush().GetEndType(), R::kSurfaceWallIdleLeft);
+    EXPECT_EQ(mWorld.muiContext, kMovingContext);
+    // The ledge In follows the first In on the main cue, so it is carried
+    // over from the running pose.
+    EXPECT_EQ(LedgeRunHopPlay(), kLedgeCue);
+    // The run's path: from the hero (still at the start here) to the hop's end.
+    ASSERT_EQ(mWorld.mSplinePoints.size(), 2u);
+    EXPECT_NEAR(Length(BXVector3(mWorld.mSplinePoints[0].position)), 0.0f, 1e-4f);
+    EXPECT_NEAR(Length(BXVector3(mWorld.mSplinePoints[1].position) - hopEnd), 0.0f, 1e-4f);
+    BXVector3 along = hopEnd;
+    along.y = 0.0f;
+    along.TryNormalize();
+    EXPECT_NEAR(Length(Rush().GetTargetGhost().LandOri.GetAt() - along), 0.0f, 1e-5f);
+    EXPECT_NEAR(Length(Rush().GetTargetGhost().LandPos.GetPos() - hopEnd), 0.0f, 1e-4f);
+
+    mTrace.clear();
+    for (int i = 0; i < kMostUpdates && Rush().GetCurrentState(0) == R::STATE_LEDGERUN; ++i)
+        Update();
+    ASSERT_FALSE(mTrace.empty());
+    EXPECT_EQ(mTrace.front(), R::STATE_MOVEIN);
+    EXPECT_EQ(Rush().GetTargetGhost().AimPos.GetPos().z, 31.0f);
+    for (int i = 0; i < kMostUpdates && Rush().GetCurrentState(0) != R::STATE_LAND; ++i)
+        Update();
+    EXPECT_EQ(Rush().GetCurrentState(0), R::STATE_LAND);
+    EXPECT_EQ(Rush().GetTargetGhost().AimPos.GetPos().z, 31.0f);
 }
 
 // Each collision a side remembers widens that side by half, near and far
