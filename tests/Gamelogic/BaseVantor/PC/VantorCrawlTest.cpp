@@ -411,9 +411,11 @@ protected:
 // the crawl point, the surface normal and the display up. The display up
 // turns ahead of the physical normal before each edge (step 6 on the
 // floor, step 24 on the wall, step 42 on the roof) and settles on the
-// ceiling. The stick is read in the hero's own frame with a 0.1 s lag: the
-// slight sideways tilt of that frame over the last edges turns the hero a
-// little to the side along the ceiling.
+// ceiling. The stick is read in the hero's own frame with a 0.1 s lag; the
+// lagged stick direction and the wanted front turn with the surface over
+// each edge, so pushing straight on keeps him on his line (x = 0) all the
+// way: left behind, they lay along the ceiling's normal after the last
+// edge and their tiny sideways part turned him 33 degrees off his course.
 TEST_F(VantorCrawlTest, CornerTour)
 {
     BuildCornerWorld();
@@ -424,6 +426,7 @@ TEST_F(VantorCrawlTest, CornerTour)
         Frame();
         PhysicStep(kfStep);
         ASSERT_LE(Crawl().GetSphereMoveCount(), kMaxSphereMovesPerStep) << step;
+        EXPECT_NEAR(Crawl().GetSurfacePos().x, 0.0f, 1e-3f) << step;
         if (step % 6 == 0)
             trace.push_back(std::to_string(step) + " s" + std::to_string(Crawl().GetCurrentState(0)) + " p" +
                             Vec(Crawl().GetSurfacePos()) + " n" + Vec(Crawl().GetSurfaceNormal()) + " up" +
@@ -434,18 +437,18 @@ TEST_F(VantorCrawlTest, CornerTour)
         "12 s1 p(0.000 0.700 -0.250) n(0.000 0.000 -1.000) up(0.000 0.574 -0.819)",
         "18 s1 p(0.000 1.300 -0.250) n(0.000 0.000 -1.000) up(0.000 0.297 -0.955)",
         "24 s1 p(0.000 1.900 -0.250) n(0.000 0.000 -1.000) up(0.000 0.322 -0.947)",
-        "30 s1 p(-0.000 2.250 0.105) n(0.000 1.000 0.000) up(0.000 0.629 -0.778)",
-        "36 s1 p(-0.001 2.250 0.705) n(0.000 1.000 0.000) up(0.000 0.869 -0.494)",
-        "42 s1 p(-0.002 2.250 1.305) n(0.000 1.000 0.000) up(-0.000 0.957 -0.289)",
-        "48 s1 p(-0.004 2.405 1.750) n(0.000 0.000 -1.000) up(-0.001 0.793 -0.609)",
-        "54 s1 p(-0.020 3.005 1.750) n(0.000 0.000 -1.000) up(-0.001 0.370 -0.929)",
-        "60 s1 p(-0.042 3.605 1.750) n(0.000 0.000 -1.000) up(0.002 0.019 -1.000)",
-        "66 s1 p(-0.215 3.750 1.332) n(0.000 -1.000 0.000) up(-0.035 -0.834 -0.551)",
-        "72 s1 p(-0.518 3.750 0.814) n(0.000 -1.000 0.000) up(-0.002 -0.958 -0.286)",
-        "78 s1 p(-0.839 3.750 0.307) n(0.000 -1.000 0.000) up(-0.000 -0.991 -0.132)",
-        "84 s1 p(-1.171 3.750 -0.193) n(0.000 -1.000 0.000) up(0.000 -1.000 0.000)",
-        "90 s1 p(-1.503 3.750 -0.692) n(0.000 -1.000 0.000) up(0.000 -1.000 0.000)",
-        "96 s1 p(-1.835 3.750 -1.192) n(0.000 -1.000 0.000) up(0.000 -1.000 0.000)"};
+        "30 s1 p(0.000 2.250 0.105) n(0.000 1.000 0.000) up(-0.000 0.629 -0.778)",
+        "36 s1 p(0.000 2.250 0.705) n(0.000 1.000 0.000) up(-0.000 0.869 -0.494)",
+        "42 s1 p(0.000 2.250 1.305) n(0.000 1.000 0.000) up(-0.000 0.957 -0.289)",
+        "48 s1 p(0.000 2.405 1.750) n(0.000 0.000 -1.000) up(0.000 0.793 -0.609)",
+        "54 s1 p(0.000 3.005 1.750) n(0.000 0.000 -1.000) up(0.000 0.370 -0.929)",
+        "60 s1 p(0.000 3.605 1.750) n(0.000 0.000 -1.000) up(0.000 0.018 -1.000)",
+        "66 s1 p(0.000 3.750 1.295) n(0.000 -1.000 0.000) up(0.000 -0.813 -0.582)",
+        "72 s1 p(0.000 3.750 0.695) n(0.000 -1.000 0.000) up(0.000 -0.960 -0.279)",
+        "78 s1 p(0.000 3.750 0.095) n(0.000 -1.000 0.000) up(0.000 -0.992 -0.126)",
+        "84 s1 p(0.000 3.750 -0.505) n(0.000 -1.000 0.000) up(0.000 -1.000 0.000)",
+        "90 s1 p(0.000 3.750 -1.105) n(0.000 -1.000 0.000) up(0.000 -1.000 0.000)",
+        "96 s1 p(0.000 3.750 -1.705) n(0.000 -1.000 0.000) up(0.000 -1.000 0.000)"};
     EXPECT_EQ(trace, golden);
 }
 
