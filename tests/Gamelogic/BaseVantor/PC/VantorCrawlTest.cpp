@@ -820,6 +820,32 @@ TEST_F(VantorCrawlTest, ClimbEndsLandIdleOrMovingByTheStick)
     }
 }
 
+// The climbs prime the ground move's landing with their land cue (roof 36,
+// floor 46) and no timeout; a vault clears it, landing through its own out
+// cue.
+TEST_F(VantorCrawlTest, EdgeStatesPrimeTheGroundMovesLanding)
+{
+    constexpr ResourceHandle kEarlierLanding = 0x5151;
+    constexpr float kEarlierTimeout = 0.5f;
+    struct Case {
+        uint32_t state;
+        ResourceHandle land;
+    } const cases[] = {{VantorCrawl::STATE_WALLTOROOF, Cue(VantorCrawl::ANIM_ROOF_LAND)},
+                       {VantorCrawl::STATE_WALLTOFLOOR, Cue(VantorCrawl::ANIM_FLOOR_LAND)},
+                       {VantorCrawl::STATE_WALLTOVAULTOVER, kNoResourceHandle}};
+    BuildCornerWorld();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.state);
+        mpHero->GetGroundMove().SetLandAnim(kEarlierLanding, kEarlierTimeout);
+        EnterCrawl(BXVector3(0, 0, -2), BXVector3(0, 1, 0), BXVector3(0, 0, 1), c.state);
+        ASSERT_EQ(Crawl().GetCurrentState(0), c.state);
+        EXPECT_EQ(mpHero->GetGroundMove().GetLandAnim(), c.land);
+        EXPECT_EQ(mpHero->GetGroundMove().GetLandAnimTimeout(), FLT_MAX);
+        AsHero([](Vantor& hero) { hero.SetNextModule(&hero.GetGroundMove(), Vantor::kMainSlot); });
+        Switch();
+    }
+}
+
 // A follow-up named by the ended cue's hero animation arguments plays next
 // on the crawl cycle.
 TEST_F(VantorCrawlTest, FollowUpCueFromTheHeroAnimationArguments)
