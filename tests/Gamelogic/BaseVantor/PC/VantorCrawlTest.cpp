@@ -452,6 +452,49 @@ TEST_F(VantorCrawlTest, CornerTour)
     EXPECT_EQ(trace, golden);
 }
 
+// Box fixtures of the edge decision: a crawlable wall 2 high on a floor,
+// with a roof 2 deep on top. Crawling down toward a walkable floor that is
+// not crawlable, the hero climbs down (cue 44) to a point on the floor in
+// front of the wall, his back to it; toward a crawlable roof he crawls on
+// over the edge and onto it.
+TEST_F(VantorCrawlTest, EdgeDecisionBoxFixtures)
+{
+    constexpr uint32_t kWalkable = 0x21;
+    constexpr int kMostSteps = 30;
+    for (const bool down : {true, false}) {
+        SCOPED_TRACE(down ? "down to a walkable floor" : "up onto a crawlable roof");
+        TearDown();
+        SetUp();
+        PSEnvColMaterial* crawlable = Material(kCrawlable);
+        Quad({-5, 0, -4}, {5, 0, -4}, {5, 0, 0}, {-5, 0, 0}, {0, 1, 0}, down ? Material(kWalkable) : crawlable);
+        Quad({-5, 0, 0}, {5, 0, 0}, {5, 2, 0}, {-5, 2, 0}, {0, 0, -1}, crawlable);
+        Quad({-5, 2, 0}, {5, 2, 0}, {5, 2, 2}, {-5, 2, 2}, {0, 1, 0}, crawlable);
+        EnterCrawl(BXVector3(0, down ? 1.2f : 1.0f, 0), BXVector3(0, 0, -1), BXVector3(0, down ? -1.0f : 1.0f, 0),
+                   VantorCrawl::STATE_WALLMOVE);
+        uint32_t state = Crawl().GetCurrentState(0);
+        for (int step = 0; step < kMostSteps && state == VantorCrawl::STATE_WALLMOVE; ++step) {
+            PushForward();
+            Frame();
+            PhysicStep(kfStep);
+            state = Crawl().GetCurrentState(0);
+            if (!down && Crawl().GetSurfaceNormal().y > 0.99f)
+                break;
+        }
+        if (!down) {
+            EXPECT_EQ(state, VantorCrawl::STATE_WALLMOVE);
+            EXPECT_NEAR(Crawl().GetSurfaceNormal().y, 1.0f, 1e-3f);
+            EXPECT_NEAR(Crawl().GetSurfacePos().y, 2.25f, 1e-3f);
+            continue;
+        }
+        ASSERT_EQ(state, VantorCrawl::STATE_WALLTOFLOOR);
+        EXPECT_EQ(Playing(VantorCrawl::kBlenderHero), Cue(VantorCrawl::ANIM_CLIMB_DOWN));
+        const BXVector3 target = Crawl().GetTransitionTarget();
+        EXPECT_NEAR(target.y, 0.0f, 1e-3f);
+        EXPECT_LT(target.z, 0.0f);
+        EXPECT_NEAR(Crawl().GetTransitionOri().GetAt().z, -1.0f, 1e-3f);
+    }
+}
+
 // With the stick released the crawl point stays, and the six samples
 // around it still run every step.
 TEST_F(VantorCrawlTest, StickReleasedOnlySamples)
