@@ -11,6 +11,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -2024,6 +2025,80 @@ TEST_F(VantorCrawlTest, WalkToWallHoldTable)
     }
     PlayerData::smPlayerInfo.mbStickTime = 0;
     Crawl().SetDodgeRollActive(false);
+}
+
+// Sticking to a wall from the air with the stick held into it: falling
+// faster than 1 a second after 0.25 s, slower (or rising) only after 0.5 s.
+// Rising with JUMP held never sticks and leaves the time already held as
+// it was.
+TEST_F(VantorCrawlTest, WallStickHoldTable)
+{
+    gpAPIPhysic->RayIntersect = [](const PSRayIntersectionIn& in, PSRayIntersectionOut& out) -> uint32_t {
+        const BXVector3 ray(in.rayVector);
+        out.fraction = 0.5f;
+        out.point = BXVector3(in.start) + ray * 0.5f;
+        out.normal = -ray;
+        out.collisionFlags = kCrawlable;
+        out.result = PSRayIntersectionOut::kResultEnvironment;
+        return out.result;
+    };
+    static constexpr uint32_t kJump = 53;
+    static const std::set<uint32_t>* spDown = nullptr;
+    static const float* spStick = nullptr;
+    spDown = &mInputsDown;
+    spStick = mafStick;
+    gpAPIInput->GetInput = [](uint32_t index, uint32_t) -> float {
+        if (index == kJump)
+            return spDown->count(kJump) != 0 ? 1.0f : 0.0f;
+        return index == 51 ? spStick[0] : index == 52 ? spStick[1] : 0.0f;
+    };
+    struct Case {
+        const char* name;
+        float fallSpeed;
+        // Steps held with JUMP pressed after the first kHeldFirst steps.
+        uint32_t jumpSteps;
+        float hold;
+    };
+    constexpr uint32_t kHeldFirst = 6;
+    constexpr uint32_t kMostSteps = 40;
+    // Outdoors, where JUMP held while rising refuses the wall.
+    const uint32_t savedContext = PlayerData::smPlayerInfo.muiPlayerContext;
+    PlayerData::smPlayerInfo.muiPlayerContext = 0;
+    const Case cases[] = {{"falling at 2", -2.0f, 0, 0.25f},
+                          {"falling at 0.5", -0.5f, 0, 0.5f},
+                          {"rising, JUMP held for a while", 2.0f, 6, 0.5f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AsHero([&](Vantor& hero) { hero.SetNextModule(&hero.GetFall(), Vantor::kMainSlot); });
+        Switch();
+        mafStick[1] = 0.0f;
+        AsHero([&](Vantor&) { Crawl().CheckWallStick(kfStep); });
+        mBody.mVelocity = BUVector3{0.0f, c.fallSpeed, 0.0f};
+        PushForward();
+        uint32_t held = 0;
+        uint32_t enteredAt = 0;
+        for (uint32_t step = 1; step <= kMostSteps && enteredAt == 0; ++step) {
+            const bool jump = step > kHeldFirst && step <= kHeldFirst + c.jumpSteps;
+            if (jump)
+                mInputsDown.insert(kJump);
+            else
+                mInputsDown.erase(kJump);
+            bool entered = false;
+            AsHero([&](Vantor&) { entered = Crawl().CheckWallStick(kfStep); });
+            EXPECT_FALSE(jump && entered) << step;
+            held += jump ? 0 : 1;
+            enteredAt = entered ? held : 0;
+        }
+        mInputsDown.erase(kJump);
+        ASSERT_NE(enteredAt, 0u);
+        // On the first step past the hold, counting only steps without JUMP.
+        EXPECT_GT(enteredAt * kfStep, c.hold);
+        EXPECT_LE(enteredAt * kfStep, c.hold + kfStep * 1.01f);
+        EXPECT_EQ(mpHero->GetNextModule(Vantor::kMainSlot), &Crawl());
+        EXPECT_EQ(Crawl().GetEntryState(), VantorCrawl::STATE_AIRTOWALL);
+    }
+    mBody.mVelocity = BUVector3{0.0f, 0.0f, 0.0f};
+    PlayerData::smPlayerInfo.muiPlayerContext = savedContext;
 }
 
 // A camera that looks out of the wall refuses the walk onto it and starts
