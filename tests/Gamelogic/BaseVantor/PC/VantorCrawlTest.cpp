@@ -33,6 +33,7 @@
 #include "Gamelogic/BaseVantor/PC/VantorFixture.h"
 #include "Gamelogic/Common/Camera/CameraMsg.h"
 #include "Gamelogic/Common/Camera/RegisterCamData.h"
+#include "Gamelogic/Common/Helper/AnimChannelHelper.h"
 #include "Gamelogic/Common/Util/ObjPrimCache.h"
 #include "Gamelogic/Common/Util/SphereMoveOnCol.h"
 
@@ -1085,6 +1086,59 @@ TEST_F(VantorCrawlTest, CameraPoseRequest)
     EXPECT_FLOAT_EQ(Crawl().GetCamPoseAngle(), -1.0f);
     EXPECT_EQ(Vec(data.mPos), "(7.000 7.000 7.000)");
     Crawl().SetModes(false, false);
+}
+
+// The crawl camera's pose from its four channel animations by pitch (at
+// -85, 0, 20 and 85 degrees): below the first only the first, above the
+// last only the last, between two a blend by where the pitch lies. Each
+// fabricated animation holds its camera at x = 1, 2, 4 or 8.
+TEST_F(VantorCrawlTest, CameraPoseByPitchTable)
+{
+    static constexpr uint32_t kCamAnims[] = {0x61EE53C5, 0xFD3CC219, 0xCE9F3489, 0x804707F7};
+    constexpr uint32_t kCamChannel = 0x0651B6C6;
+    constexpr float kPlaces[] = {1.0f, 2.0f, 4.0f, 8.0f};
+    constexpr uint32_t kFrames = 2;
+    constexpr uint32_t kRate = 30;
+    static std::map<uint32_t, std::vector<uint8_t>> sBinaries;
+    sBinaries.clear();
+    for (size_t i = 0; i < std::size(kCamAnims); ++i) {
+        const uint32_t table = AnimChannelHelper::kHeaderBytes + AnimChannelHelper::kChannelBytes;
+        std::vector<uint8_t> bytes(table + kFrames * AnimChannelHelper::kMatrixStride, 0);
+        const uint32_t words[] = {AnimChannelHelper::kVersion,      kFrames, kRate, 1, kCamChannel,
+                                  AnimChannelHelper::kMatrixStride, table};
+        std::memcpy(bytes.data(), words, sizeof(words));
+        BXMatrix4 frame = BXMatrix4::sIdentity;
+        frame.SetRow(3, BXVector3(kPlaces[i], 0.0f, 0.0f));
+        for (uint32_t k = 0; k < kFrames; ++k)
+            std::memcpy(bytes.data() + table + k * AnimChannelHelper::kMatrixStride, frame.m, sizeof(frame.m));
+        sBinaries[kCamAnims[i]] = bytes;
+    }
+    static decltype(mResource.FindResourceFromCRC) sFind = nullptr;
+    sFind = mResource.FindResourceFromCRC;
+    gpAPIResource->FindResourceFromCRC = [](CMResourceTypes_e type, uint32_t crc) -> ResourceHandle {
+        if (type == CM_RESOURCE_BINARY_DATA)
+            return sBinaries.count(crc) != 0 ? crc : GLAPIResource::kNotFound;
+        return sFind(type, crc);
+    };
+    gpAPIResource->GetBinaryData = [](ResourceHandle resource, uint32_t* size) -> const void* {
+        const std::vector<uint8_t>& bytes = sBinaries.at(resource);
+        *size = static_cast<uint32_t>(bytes.size());
+        return bytes.data();
+    };
+    BuildCornerWorld();
+    EnterCrawl(BXVector3(0, 0, -2), BXVector3(0, 1, 0), BXVector3(0, 0, 1), VantorCrawl::STATE_WALLIDLE);
+    Crawl().InitAnimHandle();
+    constexpr float kDeg = 0.017453292f;
+    struct Case {
+        float pitchDeg;
+        float x;
+    } const cases[] = {{-90.0f, 1.0f}, {-85.0f, 1.0f}, {-42.5f, 1.5f}, {0.0f, 2.0f},
+                       {10.0f, 3.0f},  {85.0f, 8.0f},  {90.0f, 8.0f}};
+    for (const Case& c : cases) {
+        VantorCrawl::CrawlCamUpdateData data{c.pitchDeg * kDeg, 0.0f, BXVector3(0, 0, 0), BXMatrix3::sIdentity};
+        EXPECT_EQ(Send(VantorCrawl::kMsgUpdateCamAnim, &data), 1u) << c.pitchDeg;
+        EXPECT_NEAR(data.mPos.x, c.x, 1e-3f) << c.pitchDeg;
+    }
 }
 
 // A spline of no length gives no step along it: no crawl direction (and
