@@ -792,6 +792,25 @@ TEST_F(VantorWebRushTest, MidsCappedAndTooLongRushesFall)
     }
 }
 
+// The fall after a rush: gravity -30 unless the exit climbs so fast that
+// its apex lies more than 2 s away (upward faster than 35): then half of
+// -(25 + upward speed), the apex held at 2 s.
+TEST_F(VantorWebRushTest, FallGravityByExitSpeedTable)
+{
+    struct Case {
+        float up;
+        float gravity;
+        float apex;
+    } const cases[] = {{-10.0f, -30.0f, 0.5f}, {0.0f, -30.0f, 25.0f / 30.0f}, {35.0f, -30.0f, 2.0f},
+                       {40.0f, -32.5f, 2.0f},  {75.0f, -50.0f, 2.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.up);
+        float apex = 0.0f;
+        EXPECT_NEAR(R::ComputeFallGravity(BXVector3(3.0f, c.up, 4.0f), &apex), c.gravity, 1e-4f);
+        EXPECT_NEAR(apex, c.apex, 1e-4f);
+    }
+}
+
 // The Out lasts as long as the first animation of its cue: a duration is
 // an animation's, and the cue itself has none (taking it for one made the
 // Out last no time, and the hero jumped over its last metres in a frame).
