@@ -801,8 +801,11 @@ TEST_F(VantorWebRushTest, FallGravityByExitSpeedTable)
         float up;
         float gravity;
         float apex;
-    } const cases[] = {{-10.0f, -30.0f, 0.5f}, {0.0f, -30.0f, 25.0f / 30.0f}, {35.0f, -30.0f, 2.0f},
-                       {40.0f, -32.5f, 2.0f},  {75.0f, -50.0f, 2.0f}};
+    } const cases[] = {{-10.0f, -30.0f, 0.5f},
+                       {0.0f, -30.0f, 25.0f / 30.0f},
+                       {35.0f, -30.0f, 2.0f},
+                       {40.0f, -32.5f, 2.0f},
+                       {75.0f, -50.0f, 2.0f}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.up);
         float apex = 0.0f;
