@@ -34,6 +34,7 @@
 #include "Gamelogic/Common/Camera/RegisterCamData.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/Math/MathUtil.h"
+#include "Gamelogic/Main/Math/RandGen.h"
 #include "WebRushHeroTest.h"
 #include "WebRushMoveFixture.h"
 
@@ -811,6 +812,78 @@ TEST_F(VantorWebRushTest, FallGravityByExitSpeedTable)
         float apex = 0.0f;
         EXPECT_NEAR(R::ComputeFallGravity(BXVector3(3.0f, c.up, 4.0f), &apex), c.gravity, 1e-4f);
         EXPECT_NEAR(apex, c.apex, 1e-4f);
+    }
+}
+
+// Twenty rushes of seeded random length, height and landing, each run to
+// its end and released: the rush's collision flag and its two no-response
+// flags are on while it runs and off after every one, each added and
+// removed once per rush.
+TEST_F(VantorWebRushTest, CollisionFlagsBalancedOverRandomRushes)
+{
+    // Per flag kind (collision, environment no-response, object
+    // no-response): the flags on now and the adds and removes made.
+    struct Flags {
+        uint32_t on = 0;
+        uint32_t adds = 0;
+        uint32_t removes = 0;
+    };
+    static Flags sFlags[3];
+    constexpr uint8_t kLands[] = {WEBRUSHLAND_GROUND, WEBRUSHLAND_WALL_A, WEBRUSHLAND_AIR};
+    constexpr int kRushes = 20;
+    constexpr int kMostUpdates = 400;
+    RandGen draws(0x5EED);
+    for (int rush = 0; rush < kRushes; ++rush) {
+        SCOPED_TRACE(rush);
+        TearDown();
+        SetUp();
+        for (Flags& flags : sFlags)
+            flags = Flags{};
+        gpAPIPhysic->ColPrimCollisionFlagsObjAdd = [](GameObjHandle, GetObjParams*, unsigned int, unsigned int f) {
+            sFlags[0].on |= f;
+            ++sFlags[0].adds;
+        };
+        gpAPIPhysic->ColPrimCollisionFlagsObjRemove = [](GameObjHandle, GetObjParams*, unsigned int, unsigned int f) {
+            sFlags[0].on &= ~f;
+            ++sFlags[0].removes;
+        };
+        gpAPIPhysic->ColPrimNoCRFlagsEnvAdd = [](GameObjHandle, GetObjParams*, unsigned int, unsigned int f) {
+            sFlags[1].on |= f;
+            ++sFlags[1].adds;
+        };
+        gpAPIPhysic->ColPrimNoCRFlagsEnvRemove = [](GameObjHandle, GetObjParams*, unsigned int, unsigned int f) {
+            sFlags[1].on &= ~f;
+            ++sFlags[1].removes;
+        };
+        gpAPIPhysic->ColPrimNoCRFlagsObjAdd = [](GameObjHandle, GetObjParams*, unsigned int, unsigned int f) {
+            sFlags[2].on |= f;
+            ++sFlags[2].adds;
+        };
+        gpAPIPhysic->ColPrimNoCRFlagsObjRemove = [](GameObjHandle, GetObjParams*, unsigned int, unsigned int f) {
+            sFlags[2].on &= ~f;
+            ++sFlags[2].removes;
+        };
+        const float length = draws.Randf(2.0f, 300.0f);
+        const float height = draws.Randf(-20.0f, 20.0f);
+        WebRushGhost ghost = Target(3, BXVector3(0.0f, height, length));
+        ghost.Land = kLands[draws.Rand() % std::size(kLands)];
+        Rush().SetNextGhost(ghost, true, nullptr, true);
+        Start(&Hero().GetGroundMove());
+        EXPECT_EQ(sFlags[0].on, 0x100u);
+        EXPECT_EQ(sFlags[1].on, 0x100u);
+        EXPECT_EQ(sFlags[2].on, 0x200u);
+        // Running until the rush hands the hero to another module.
+        const auto running = [this] { return mpHero->NextMain() == nullptr || mpHero->NextMain() == &Rush(); };
+        for (int i = 0; i < kMostUpdates && running(); ++i)
+            Update();
+        ASSERT_FALSE(running());
+        LogicModuleDisabled_MsgData disabled{mpHero->NextMain()};
+        Rush().Deactivate(disabled);
+        for (const Flags& flags : sFlags) {
+            EXPECT_EQ(flags.on, 0u);
+            EXPECT_EQ(flags.adds, 1u);
+            EXPECT_EQ(flags.removes, 1u);
+        }
     }
 }
 
