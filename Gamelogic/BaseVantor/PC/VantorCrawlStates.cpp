@@ -2,6 +2,7 @@
 // landing on a surface, the climbs over an edge (roof, floor, vault) and
 // the climb into a vent; the detach and the in-crawl checks that lead to
 // them.
+#include <cfloat>
 #include <cmath>
 
 #include "Engine/GameLogic/GLAPI3dObj.h"
@@ -358,6 +359,8 @@ void VantorCrawl::EnterWallToRoof(uint32_t)
     hero->RegisterCamera(static_cast<Vantor::VNCameraType_e>(kuiCameraRoof));
     FollowRootMotion(BXVector3(1.0f, 1.0f, 1.0f));
     gpAPIPhysic->AddFlags(kSelf, nullptr, kuiPhysicFlagAnimated);
+    // The ground move lands him with the roof landing once the climb ends.
+    hero->GetGroundMove().SetLandAnim(mauiCues[ANIM_ROOF_LAND], FLT_MAX);
     PlayAndMove(mauiCues[ANIM_CLIMB_ROOF], kuiFlagsClimb, kfClimbBlend, mTransitionTarget, mTransitionOri);
 }
 
@@ -378,6 +381,7 @@ void VantorCrawl::EnterWallToFloor(uint32_t)
     hero->RegisterCamera(static_cast<Vantor::VNCameraType_e>(kuiCameraClimbDown));
     FollowRootMotion(BXVector3(1.0f, 1.0f, 1.0f));
     gpAPIPhysic->AddFlags(kSelf, nullptr, kuiPhysicFlagAnimated);
+    hero->GetGroundMove().SetLandAnim(mauiCues[ANIM_FLOOR_LAND], FLT_MAX);
     PlayAndMove(mauiCues[ANIM_CLIMB_DOWN], kuiFlagsClimbDown, kfClimbBlend, mTransitionTarget, mTransitionOri);
 }
 
@@ -391,6 +395,8 @@ void VantorCrawl::EnterWallToVaultOver(uint32_t)
 {
     Vantor* hero = GetVantor();
     hero->GetCombat().SetHeroAttackable(false);
+    // A vault lands through its own out cue: no landing of the ground move's.
+    hero->GetGroundMove().SetLandAnim(kNoResourceHandle, FLT_MAX);
     if (mucVaultKind != kVaultIntoWallIdle)
         hero->RegisterCamera(
             static_cast<Vantor::VNCameraType_e>(mucVaultKind == kVaultOverEdge ? kuiCameraVaultEdge : kuiCameraRoof));

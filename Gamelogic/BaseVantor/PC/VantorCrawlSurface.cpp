@@ -225,11 +225,16 @@ void VantorCrawl::UpdateWallPos(float dt, const BXVector3& move, const BXVector3
     } else {
         const BXVector3 axis = Normalized(normal ^ oldNormal);
         mSurfaceFront = Rotated(mSurfaceFront, axis, angle);
-        // The camera input frame turns with the front once it is set.
+        // The camera input frame turns with the front once it is set; so do
+        // the stick's smoothed direction and the wanted front: left on the
+        // old surface they would lie along the new normal, and their small
+        // sideways part would turn the hero off his course over the edge.
         if (mCamInputFrame.GetUp().SquaredLength() != 0.0f) {
             for (int row = 0; row < 3; ++row)
                 mCamInputFrame.SetRow(row, Rotated(mCamInputFrame.GetRow(row), axis, angle));
         }
+        mLastInput = Rotated(mLastInput, axis, angle);
+        mWantedFront = Rotated(mWantedFront, axis, angle);
     }
     const float turnCos = oldNormal * normal;
     const float enterCos = mEnterNormal * normal;

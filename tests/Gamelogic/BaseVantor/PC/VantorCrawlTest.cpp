@@ -11,6 +11,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,7 @@
 #include "Gamelogic/BaseVantor/PC/VantorFixture.h"
 #include "Gamelogic/Common/Camera/CameraMsg.h"
 #include "Gamelogic/Common/Camera/RegisterCamData.h"
+#include "Gamelogic/Common/Helper/AnimChannelHelper.h"
 #include "Gamelogic/Common/Util/ObjPrimCache.h"
 #include "Gamelogic/Common/Util/SphereMoveOnCol.h"
 
@@ -411,9 +413,11 @@ protected:
 // the crawl point, the surface normal and the display up. The display up
 // turns ahead of the physical normal before each edge (step 6 on the
 // floor, step 24 on the wall, step 42 on the roof) and settles on the
-// ceiling. The stick is read in the hero's own frame with a 0.1 s lag: the
-// slight sideways tilt of that frame over the last edges turns the hero a
-// little to the side along the ceiling.
+// ceiling. The stick is read in the hero's own frame with a 0.1 s lag; the
+// lagged stick direction and the wanted front turn with the surface over
+// each edge, so pushing straight on keeps him on his line (x = 0) all the
+// way: left behind, they lay along the ceiling's normal after the last
+// edge and their tiny sideways part turned him 33 degrees off his course.
 TEST_F(VantorCrawlTest, CornerTour)
 {
     BuildCornerWorld();
@@ -424,6 +428,7 @@ TEST_F(VantorCrawlTest, CornerTour)
         Frame();
         PhysicStep(kfStep);
         ASSERT_LE(Crawl().GetSphereMoveCount(), kMaxSphereMovesPerStep) << step;
+        EXPECT_NEAR(Crawl().GetSurfacePos().x, 0.0f, 1e-3f) << step;
         if (step % 6 == 0)
             trace.push_back(std::to_string(step) + " s" + std::to_string(Crawl().GetCurrentState(0)) + " p" +
                             Vec(Crawl().GetSurfacePos()) + " n" + Vec(Crawl().GetSurfaceNormal()) + " up" +
@@ -434,19 +439,62 @@ TEST_F(VantorCrawlTest, CornerTour)
         "12 s1 p(0.000 0.700 -0.250) n(0.000 0.000 -1.000) up(0.000 0.574 -0.819)",
         "18 s1 p(0.000 1.300 -0.250) n(0.000 0.000 -1.000) up(0.000 0.297 -0.955)",
         "24 s1 p(0.000 1.900 -0.250) n(0.000 0.000 -1.000) up(0.000 0.322 -0.947)",
-        "30 s1 p(-0.000 2.250 0.105) n(0.000 1.000 0.000) up(0.000 0.629 -0.778)",
-        "36 s1 p(-0.001 2.250 0.705) n(0.000 1.000 0.000) up(0.000 0.869 -0.494)",
-        "42 s1 p(-0.002 2.250 1.305) n(0.000 1.000 0.000) up(-0.000 0.957 -0.289)",
-        "48 s1 p(-0.004 2.405 1.750) n(0.000 0.000 -1.000) up(-0.001 0.793 -0.609)",
-        "54 s1 p(-0.020 3.005 1.750) n(0.000 0.000 -1.000) up(-0.001 0.370 -0.929)",
-        "60 s1 p(-0.042 3.605 1.750) n(0.000 0.000 -1.000) up(0.002 0.019 -1.000)",
-        "66 s1 p(-0.215 3.750 1.332) n(0.000 -1.000 0.000) up(-0.035 -0.834 -0.551)",
-        "72 s1 p(-0.518 3.750 0.814) n(0.000 -1.000 0.000) up(-0.002 -0.958 -0.286)",
-        "78 s1 p(-0.839 3.750 0.307) n(0.000 -1.000 0.000) up(-0.000 -0.991 -0.132)",
-        "84 s1 p(-1.171 3.750 -0.193) n(0.000 -1.000 0.000) up(0.000 -1.000 0.000)",
-        "90 s1 p(-1.503 3.750 -0.692) n(0.000 -1.000 0.000) up(0.000 -1.000 0.000)",
-        "96 s1 p(-1.835 3.750 -1.192) n(0.000 -1.000 0.000) up(0.000 -1.000 0.000)"};
+        "30 s1 p(0.000 2.250 0.105) n(0.000 1.000 0.000) up(-0.000 0.629 -0.778)",
+        "36 s1 p(0.000 2.250 0.705) n(0.000 1.000 0.000) up(-0.000 0.869 -0.494)",
+        "42 s1 p(0.000 2.250 1.305) n(0.000 1.000 0.000) up(-0.000 0.957 -0.289)",
+        "48 s1 p(0.000 2.405 1.750) n(0.000 0.000 -1.000) up(0.000 0.793 -0.609)",
+        "54 s1 p(0.000 3.005 1.750) n(0.000 0.000 -1.000) up(0.000 0.370 -0.929)",
+        "60 s1 p(0.000 3.605 1.750) n(0.000 0.000 -1.000) up(0.000 0.018 -1.000)",
+        "66 s1 p(0.000 3.750 1.295) n(0.000 -1.000 0.000) up(0.000 -0.813 -0.582)",
+        "72 s1 p(0.000 3.750 0.695) n(0.000 -1.000 0.000) up(0.000 -0.960 -0.279)",
+        "78 s1 p(0.000 3.750 0.095) n(0.000 -1.000 0.000) up(0.000 -0.992 -0.126)",
+        "84 s1 p(0.000 3.750 -0.505) n(0.000 -1.000 0.000) up(0.000 -1.000 0.000)",
+        "90 s1 p(0.000 3.750 -1.105) n(0.000 -1.000 0.000) up(0.000 -1.000 0.000)",
+        "96 s1 p(0.000 3.750 -1.705) n(0.000 -1.000 0.000) up(0.000 -1.000 0.000)"};
     EXPECT_EQ(trace, golden);
+}
+
+// Box fixtures of the edge decision: a crawlable wall 2 high on a floor,
+// with a roof 2 deep on top. Crawling down toward a walkable floor that is
+// not crawlable, the hero climbs down (cue 44) to a point on the floor in
+// front of the wall, his back to it; toward a crawlable roof he crawls on
+// over the edge and onto it.
+TEST_F(VantorCrawlTest, EdgeDecisionBoxFixtures)
+{
+    constexpr uint32_t kWalkable = 0x21;
+    constexpr int kMostSteps = 30;
+    for (const bool down : {true, false}) {
+        SCOPED_TRACE(down ? "down to a walkable floor" : "up onto a crawlable roof");
+        TearDown();
+        SetUp();
+        PSEnvColMaterial* crawlable = Material(kCrawlable);
+        Quad({-5, 0, -4}, {5, 0, -4}, {5, 0, 0}, {-5, 0, 0}, {0, 1, 0}, down ? Material(kWalkable) : crawlable);
+        Quad({-5, 0, 0}, {5, 0, 0}, {5, 2, 0}, {-5, 2, 0}, {0, 0, -1}, crawlable);
+        Quad({-5, 2, 0}, {5, 2, 0}, {5, 2, 2}, {-5, 2, 2}, {0, 1, 0}, crawlable);
+        EnterCrawl(BXVector3(0, down ? 1.2f : 1.0f, 0), BXVector3(0, 0, -1), BXVector3(0, down ? -1.0f : 1.0f, 0),
+                   VantorCrawl::STATE_WALLMOVE);
+        uint32_t state = Crawl().GetCurrentState(0);
+        for (int step = 0; step < kMostSteps && state == VantorCrawl::STATE_WALLMOVE; ++step) {
+            PushForward();
+            Frame();
+            PhysicStep(kfStep);
+            state = Crawl().GetCurrentState(0);
+            if (!down && Crawl().GetSurfaceNormal().y > 0.99f)
+                break;
+        }
+        if (!down) {
+            EXPECT_EQ(state, VantorCrawl::STATE_WALLMOVE);
+            EXPECT_NEAR(Crawl().GetSurfaceNormal().y, 1.0f, 1e-3f);
+            EXPECT_NEAR(Crawl().GetSurfacePos().y, 2.25f, 1e-3f);
+            continue;
+        }
+        ASSERT_EQ(state, VantorCrawl::STATE_WALLTOFLOOR);
+        EXPECT_EQ(Playing(VantorCrawl::kBlenderHero), Cue(VantorCrawl::ANIM_CLIMB_DOWN));
+        const BXVector3 target = Crawl().GetTransitionTarget();
+        EXPECT_NEAR(target.y, 0.0f, 1e-3f);
+        EXPECT_LT(target.z, 0.0f);
+        EXPECT_NEAR(Crawl().GetTransitionOri().GetAt().z, -1.0f, 1e-3f);
+    }
 }
 
 // With the stick released the crawl point stays, and the six samples
@@ -817,6 +865,32 @@ TEST_F(VantorCrawlTest, ClimbEndsLandIdleOrMovingByTheStick)
     }
 }
 
+// The climbs prime the ground move's landing with their land cue (roof 36,
+// floor 46) and no timeout; a vault clears it, landing through its own out
+// cue.
+TEST_F(VantorCrawlTest, EdgeStatesPrimeTheGroundMovesLanding)
+{
+    constexpr ResourceHandle kEarlierLanding = 0x5151;
+    constexpr float kEarlierTimeout = 0.5f;
+    struct Case {
+        uint32_t state;
+        ResourceHandle land;
+    } const cases[] = {{VantorCrawl::STATE_WALLTOROOF, Cue(VantorCrawl::ANIM_ROOF_LAND)},
+                       {VantorCrawl::STATE_WALLTOFLOOR, Cue(VantorCrawl::ANIM_FLOOR_LAND)},
+                       {VantorCrawl::STATE_WALLTOVAULTOVER, kNoResourceHandle}};
+    BuildCornerWorld();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.state);
+        mpHero->GetGroundMove().SetLandAnim(kEarlierLanding, kEarlierTimeout);
+        EnterCrawl(BXVector3(0, 0, -2), BXVector3(0, 1, 0), BXVector3(0, 0, 1), c.state);
+        ASSERT_EQ(Crawl().GetCurrentState(0), c.state);
+        EXPECT_EQ(mpHero->GetGroundMove().GetLandAnim(), c.land);
+        EXPECT_EQ(mpHero->GetGroundMove().GetLandAnimTimeout(), FLT_MAX);
+        AsHero([](Vantor& hero) { hero.SetNextModule(&hero.GetGroundMove(), Vantor::kMainSlot); });
+        Switch();
+    }
+}
+
 // A follow-up named by the ended cue's hero animation arguments plays next
 // on the crawl cycle.
 TEST_F(VantorCrawlTest, FollowUpCueFromTheHeroAnimationArguments)
@@ -1012,6 +1086,59 @@ TEST_F(VantorCrawlTest, CameraPoseRequest)
     EXPECT_FLOAT_EQ(Crawl().GetCamPoseAngle(), -1.0f);
     EXPECT_EQ(Vec(data.mPos), "(7.000 7.000 7.000)");
     Crawl().SetModes(false, false);
+}
+
+// The crawl camera's pose from its four channel animations by pitch (at
+// -85, 0, 20 and 85 degrees): below the first only the first, above the
+// last only the last, between two a blend by where the pitch lies. Each
+// fabricated animation holds its camera at x = 1, 2, 4 or 8.
+TEST_F(VantorCrawlTest, CameraPoseByPitchTable)
+{
+    static constexpr uint32_t kCamAnims[] = {0x61EE53C5, 0xFD3CC219, 0xCE9F3489, 0x804707F7};
+    constexpr uint32_t kCamChannel = 0x0651B6C6;
+    constexpr float kPlaces[] = {1.0f, 2.0f, 4.0f, 8.0f};
+    constexpr uint32_t kFrames = 2;
+    constexpr uint32_t kRate = 30;
+    static std::map<uint32_t, std::vector<uint8_t>> sBinaries;
+    sBinaries.clear();
+    for (size_t i = 0; i < std::size(kCamAnims); ++i) {
+        const uint32_t table = AnimChannelHelper::kHeaderBytes + AnimChannelHelper::kChannelBytes;
+        std::vector<uint8_t> bytes(table + kFrames * AnimChannelHelper::kMatrixStride, 0);
+        const uint32_t words[] = {AnimChannelHelper::kVersion,      kFrames, kRate, 1, kCamChannel,
+                                  AnimChannelHelper::kMatrixStride, table};
+        std::memcpy(bytes.data(), words, sizeof(words));
+        BXMatrix4 frame = BXMatrix4::sIdentity;
+        frame.SetRow(3, BXVector3(kPlaces[i], 0.0f, 0.0f));
+        for (uint32_t k = 0; k < kFrames; ++k)
+            std::memcpy(bytes.data() + table + k * AnimChannelHelper::kMatrixStride, frame.m, sizeof(frame.m));
+        sBinaries[kCamAnims[i]] = bytes;
+    }
+    static decltype(mResource.FindResourceFromCRC) sFind = nullptr;
+    sFind = mResource.FindResourceFromCRC;
+    gpAPIResource->FindResourceFromCRC = [](CMResourceTypes_e type, uint32_t crc) -> ResourceHandle {
+        if (type == CM_RESOURCE_BINARY_DATA)
+            return sBinaries.count(crc) != 0 ? crc : GLAPIResource::kNotFound;
+        return sFind(type, crc);
+    };
+    gpAPIResource->GetBinaryData = [](ResourceHandle resource, uint32_t* size) -> const void* {
+        const std::vector<uint8_t>& bytes = sBinaries.at(resource);
+        *size = static_cast<uint32_t>(bytes.size());
+        return bytes.data();
+    };
+    BuildCornerWorld();
+    EnterCrawl(BXVector3(0, 0, -2), BXVector3(0, 1, 0), BXVector3(0, 0, 1), VantorCrawl::STATE_WALLIDLE);
+    Crawl().InitAnimHandle();
+    constexpr float kDeg = 0.017453292f;
+    struct Case {
+        float pitchDeg;
+        float x;
+    } const cases[] = {{-90.0f, 1.0f}, {-85.0f, 1.0f}, {-42.5f, 1.5f}, {0.0f, 2.0f},
+                       {10.0f, 3.0f},  {85.0f, 8.0f},  {90.0f, 8.0f}};
+    for (const Case& c : cases) {
+        VantorCrawl::CrawlCamUpdateData data{c.pitchDeg * kDeg, 0.0f, BXVector3(0, 0, 0), BXMatrix3::sIdentity};
+        EXPECT_EQ(Send(VantorCrawl::kMsgUpdateCamAnim, &data), 1u) << c.pitchDeg;
+        EXPECT_NEAR(data.mPos.x, c.x, 1e-3f) << c.pitchDeg;
+    }
 }
 
 // A spline of no length gives no step along it: no crawl direction (and
@@ -1952,6 +2079,80 @@ TEST_F(VantorCrawlTest, WalkToWallHoldTable)
     }
     PlayerData::smPlayerInfo.mbStickTime = 0;
     Crawl().SetDodgeRollActive(false);
+}
+
+// Sticking to a wall from the air with the stick held into it: falling
+// faster than 1 a second after 0.25 s, slower (or rising) only after 0.5 s.
+// Rising with JUMP held never sticks and leaves the time already held as
+// it was.
+TEST_F(VantorCrawlTest, WallStickHoldTable)
+{
+    gpAPIPhysic->RayIntersect = [](const PSRayIntersectionIn& in, PSRayIntersectionOut& out) -> uint32_t {
+        const BXVector3 ray(in.rayVector);
+        out.fraction = 0.5f;
+        out.point = BXVector3(in.start) + ray * 0.5f;
+        out.normal = -ray;
+        out.collisionFlags = kCrawlable;
+        out.result = PSRayIntersectionOut::kResultEnvironment;
+        return out.result;
+    };
+    static constexpr uint32_t kJump = 53;
+    static const std::set<uint32_t>* spDown = nullptr;
+    static const float* spStick = nullptr;
+    spDown = &mInputsDown;
+    spStick = mafStick;
+    gpAPIInput->GetInput = [](uint32_t index, uint32_t) -> float {
+        if (index == kJump)
+            return spDown->count(kJump) != 0 ? 1.0f : 0.0f;
+        return index == 51 ? spStick[0] : index == 52 ? spStick[1] : 0.0f;
+    };
+    struct Case {
+        const char* name;
+        float fallSpeed;
+        // Steps held with JUMP pressed after the first kHeldFirst steps.
+        uint32_t jumpSteps;
+        float hold;
+    };
+    constexpr uint32_t kHeldFirst = 6;
+    constexpr uint32_t kMostSteps = 40;
+    // Outdoors, where JUMP held while rising refuses the wall.
+    const uint32_t savedContext = PlayerData::smPlayerInfo.muiPlayerContext;
+    PlayerData::smPlayerInfo.muiPlayerContext = 0;
+    const Case cases[] = {{"falling at 2", -2.0f, 0, 0.25f},
+                          {"falling at 0.5", -0.5f, 0, 0.5f},
+                          {"rising, JUMP held for a while", 2.0f, 6, 0.5f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AsHero([&](Vantor& hero) { hero.SetNextModule(&hero.GetFall(), Vantor::kMainSlot); });
+        Switch();
+        mafStick[1] = 0.0f;
+        AsHero([&](Vantor&) { Crawl().CheckWallStick(kfStep); });
+        mBody.mVelocity = BUVector3{0.0f, c.fallSpeed, 0.0f};
+        PushForward();
+        uint32_t held = 0;
+        uint32_t enteredAt = 0;
+        for (uint32_t step = 1; step <= kMostSteps && enteredAt == 0; ++step) {
+            const bool jump = step > kHeldFirst && step <= kHeldFirst + c.jumpSteps;
+            if (jump)
+                mInputsDown.insert(kJump);
+            else
+                mInputsDown.erase(kJump);
+            bool entered = false;
+            AsHero([&](Vantor&) { entered = Crawl().CheckWallStick(kfStep); });
+            EXPECT_FALSE(jump && entered) << step;
+            held += jump ? 0 : 1;
+            enteredAt = entered ? held : 0;
+        }
+        mInputsDown.erase(kJump);
+        ASSERT_NE(enteredAt, 0u);
+        // On the first step past the hold, counting only steps without JUMP.
+        EXPECT_GT(enteredAt * kfStep, c.hold);
+        EXPECT_LE(enteredAt * kfStep, c.hold + kfStep * 1.01f);
+        EXPECT_EQ(mpHero->GetNextModule(Vantor::kMainSlot), &Crawl());
+        EXPECT_EQ(Crawl().GetEntryState(), VantorCrawl::STATE_AIRTOWALL);
+    }
+    mBody.mVelocity = BUVector3{0.0f, 0.0f, 0.0f};
+    PlayerData::smPlayerInfo.muiPlayerContext = savedContext;
 }
 
 // A camera that looks out of the wall refuses the walk onto it and starts

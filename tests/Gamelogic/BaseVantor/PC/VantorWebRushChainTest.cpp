@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Engine/GameLogic/GLAPIAnimation.h"
 #include "Engine/GameLogic/GLAPIUtil.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgr.h"
@@ -30,6 +31,15 @@ using namespace webrushfixture;
 constexpr GameObjHandle kManagerHop = 0x3A12;
 
 class VantorWebRushChainTest : public RushWorldTest {};
+
+constexpr uint32_t kMainCue = 0xB37092DC;
+
+// The cue last carried over on the hero's main cue from a running pose.
+ResourceHandle& LedgeRunHopPlay()
+{
+    static ResourceHandle cue = kNoResourceHandle;
+    return cue;
+}
 
 // The side of a rush from the origin along d, as the hop search takes it.
 BXVector3 SideOf(const BXVector3& d)
@@ -159,6 +169,81 @@ TEST_F(VantorWebRushChainTest, ChainHopSearchOrderTable)
     }
 }
 
+// A far rush whose hop is a ledge-run point: the hop's leg ends in the
+// ledge run, which runs from where the hero is to the hop's end on the
+// ledge In (its own row for the ledge start surface), turned along the run;
+// when that In ends the chain goes on to the far target, where he lands.
+TEST_F(VantorWebRushChainTest, LedgeRunHopCarriesTheChainOn)
+{
+    using webrushfixture::Row;
+    constexpr uint32_t kLedgeCue = 0x1A07;
+    constexpr uint8_t kLandLedgeRunLeft = 13;
+    constexpr uint32_t kMovingContext = 12;
+    constexpr int kMostUpdates = 200;
+    Row ledge{WebRushMoveParams::TABLE_IN, kLedgeCue, kInChannels};
+    ledge.surfaceOrYaw = R::kSurfaceLedgeRunLeft;
+    mWorld.mBlocks[kOutdoorMoves] = webrushfixture::MoveBlock({
+        Row{WebRushMoveParams::TABLE_IN, kInCue, kInChannels},
+        ledge,
+        Row{WebRushMoveParams::TABLE_OUT, kOutCue},
+        Row{WebRushMoveParams::TABLE_BOUNCEOUT, kInCue, kInChannels},
+    });
+    const BXVector3 hopEnd(-3.0f, 4.0f, 12.0f);
+    muiRand = 3;
+    mWorld.mAnswers[kManager] = [hopEnd](uint32_t id, void* data) -> uint32_t {
+        auto* request = static_cast<WebRushTransitionGhostData*>(data);
+        if (id != WebRushGhostManager::kMsgGetTransitionGhost || request->Exclude == kManagerHop)
+            return 0;
+        request->Out->AimPos.Init(hopEnd);
+        request->Out->LandPos.Init(hopEnd);
+        request->Out->Land = kLandLedgeRunLeft;
+        request->Out->Register.Object = kManagerHop;
+        return 1;
+    };
+    LedgeRunHopPlay() = kNoResourceHandle;
+    gpAPIAnimation->AnimCuePlayProc = [](GameObjHandle, GetObjParams*, const AnimCueGetParams& cue,
+                                         const AnimCuePlayParams* play, unsigned int) -> unsigned int {
+        if (cue.muiNameCRC == kMainCue)
+            LedgeRunHopPlay() = play->muiCue;
+        return 1;
+    };
+    WebRushGhost far = Target(BXVector3(0.0f, 0.0f, 31.0f));
+    far.Option78 = 1;
+    Rush().SetNextGhost(far, true, nullptr, true);
+    Start(&Hero().GetGroundMove());
+    ASSERT_EQ(Rush().GetTargetGhost().Land, kLandLedgeRunLeft);
+
+    for (int i = 0; i < kMostUpdates && Rush().GetCurrentState(0) != R::STATE_LEDGERUN; ++i)
+        Update();
+    ASSERT_EQ(Rush().GetCurrentState(0), R::STATE_LEDGERUN);
+    EXPECT_EQ(Rush().GetStartType(), R::kSurfaceLedgeRunLeft);
+    EXPECT_EQ(Rush().GetEndType(), R::kSurfaceWallIdleLeft);
+    EXPECT_EQ(mWorld.muiContext, kMovingContext);
+    // The ledge In follows the first In on the main cue, so it is carried
+    // over from the running pose.
+    EXPECT_EQ(LedgeRunHopPlay(), kLedgeCue);
+    // The run's path: from the hero (still at the start here) to the hop's end.
+    ASSERT_EQ(mWorld.mSplinePoints.size(), 2u);
+    EXPECT_NEAR(Length(BXVector3(mWorld.mSplinePoints[0].position)), 0.0f, 1e-4f);
+    EXPECT_NEAR(Length(BXVector3(mWorld.mSplinePoints[1].position) - hopEnd), 0.0f, 1e-4f);
+    BXVector3 along = hopEnd;
+    along.y = 0.0f;
+    along.TryNormalize();
+    EXPECT_NEAR(Length(Rush().GetTargetGhost().LandOri.GetAt() - along), 0.0f, 1e-5f);
+    EXPECT_NEAR(Length(Rush().GetTargetGhost().LandPos.GetPos() - hopEnd), 0.0f, 1e-4f);
+
+    mTrace.clear();
+    for (int i = 0; i < kMostUpdates && Rush().GetCurrentState(0) == R::STATE_LEDGERUN; ++i)
+        Update();
+    ASSERT_FALSE(mTrace.empty());
+    EXPECT_EQ(mTrace.front(), R::STATE_MOVEIN);
+    EXPECT_EQ(Rush().GetTargetGhost().AimPos.GetPos().z, 31.0f);
+    for (int i = 0; i < kMostUpdates && Rush().GetCurrentState(0) != R::STATE_LAND; ++i)
+        Update();
+    EXPECT_EQ(Rush().GetCurrentState(0), R::STATE_LAND);
+    EXPECT_EQ(Rush().GetTargetGhost().AimPos.GetPos().z, 31.0f);
+}
+
 // Each collision a side remembers widens that side by half, near and far
 // half of the path apart; a rising path lifts the side points by a third
 // of its rise.
@@ -263,6 +348,71 @@ TEST_F(VantorWebRushChainTest, CurveBallTable)
     mWalls = {Wall{BXVector3(0.0f, 0.0f, 1.0f), 10.0f}};
     EXPECT_TRUE(Rush().CheckCurveBall(base, base, target, &ghost, BXMatrix3::sIdentity, true, true));
     EXPECT_EQ(mWorld.mRays.size(), 1u);
+}
+
+// Where the curve ball's detour lies, ray by ray, for a 20 m rush blocked by
+// a 3 m wall in the near or the far half of the path. The first ray (from
+// 0.25 above the start) hits the wall; the side point is the hit taken
+// along the path, pushed up across it by its own height plus 0.75 of the
+// side's width (5 m) and back off the wall by a quarter of that width; the
+// second ray reaches it, and the third passes over the wall to the target.
+TEST_F(VantorWebRushChainTest, CurveBallDetourTrace)
+{
+    struct Case {
+        const char* name;
+        float wall;
+        BXVector3 detour;
+    } const cases[] = {
+        {"wall in the near half", 10.0f, BXVector3(0.0f, 3.999990f, 8.749219f)},
+        {"wall in the far half", 14.0f, BXVector3(0.0f, 3.899999f, 12.749799f)},
+    };
+    const BXVector3 base(0.0f, 0.0f, 0.0f);
+    const BXVector3 target(0.0f, 0.0f, 20.0f);
+    const BXVector3 lifted(0.0f, 0.25f, 0.0f);
+    constexpr float kTop = 3.0f;
+    WebRushGhost ghost = Target(target, WEBRUSHLAND_GROUND);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        mWalls = {Wall{BXVector3(0.0f, 0.0f, 1.0f), c.wall, kTop}};
+        ASSERT_TRUE(Rush().CheckCurveBall(base, base, target, &ghost, BXMatrix3::sIdentity, false, true));
+        const BXVector3 rays[][2] = {{lifted, target}, {lifted, c.detour}, {c.detour, target}};
+        ASSERT_EQ(mWorld.mRays.size(), std::size(rays));
+        for (size_t i = 0; i < std::size(rays); ++i) {
+            SCOPED_TRACE(i);
+            const BXVector3 start = mWorld.mRays[i].start;
+            const BXVector3 end = start + BXVector3(mWorld.mRays[i].rayVector);
+            EXPECT_NEAR(Length(start - rays[i][0]), 0.0f, 1e-4f);
+            EXPECT_NEAR(Length(end - rays[i][1]), 0.0f, 1e-4f);
+            EXPECT_FLOAT_EQ(mWorld.mRays[i].radius, 0.2f);
+        }
+        const WebRushGhost& stacked = Rush().GetStackedGhost();
+        ASSERT_TRUE(stacked.IsValid());
+        EXPECT_NEAR(Length(stacked.AimPos.GetPos() - c.detour), 0.0f, 1e-4f);
+        EXPECT_NEAR(Length(stacked.LandPos.GetPos() - c.detour), 0.0f, 1e-4f);
+        // Upright, facing the detour across the ground.
+        EXPECT_NEAR(Length(stacked.LandOri.GetUp() - BXVector3(0.0f, 1.0f, 0.0f)), 0.0f, 1e-5f);
+        EXPECT_NEAR(Length(stacked.LandOri.GetAt() - BXVector3(0.0f, 0.0f, 1.0f)), 0.0f, 1e-5f);
+    }
+}
+
+// A detour made while a chain waits goes first: it becomes the next
+// target, and the chain's continuation is kept behind it.
+TEST_F(VantorWebRushChainTest, DetourGoesBeforeTheChainsContinuation)
+{
+    const BXVector3 base(0.0f, 0.0f, 0.0f);
+    const BXVector3 target(0.0f, 0.0f, 20.0f);
+    WebRushGhost ghost = Target(target, WEBRUSHLAND_GROUND);
+    RushAhead();
+    Rush().SetNextGhost(Target(BXVector3(5.0f, 0.0f, 40.0f), WEBRUSHLAND_GROUND), false, nullptr, false);
+    ASSERT_TRUE(Rush().IsNextPending());
+    mWalls = {Wall{BXVector3(0.0f, 0.0f, 1.0f), 10.0f, 3.0f}};
+    ASSERT_TRUE(Rush().CheckCurveBall(base, base, target, &ghost, BXMatrix3::sIdentity, false, false));
+    EXPECT_EQ(Rush().GetNextGhost().AirborneStacked, 1);
+    EXPECT_NEAR(Rush().GetNextGhost().AimPos.GetPos().z, 8.749219f, 1e-4f);
+    EXPECT_EQ(Rush().GetStackedGhost().AimPos.GetPos().x, 5.0f);
+    EXPECT_EQ(Rush().GetStackedGhost().AimPos.GetPos().z, 40.0f);
 }
 
 // Whether the running leg may finish while a next target waits behind it.

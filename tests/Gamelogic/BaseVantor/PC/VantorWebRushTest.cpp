@@ -1,9 +1,11 @@
 #include "Gamelogic/BaseVantor/PC/VantorWebRush.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -32,6 +34,7 @@
 #include "Gamelogic/Common/Camera/RegisterCamData.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/Math/MathUtil.h"
+#include "Gamelogic/Main/Math/RandGen.h"
 #include "WebRushHeroTest.h"
 #include "WebRushMoveFixture.h"
 
@@ -610,6 +613,277 @@ TEST_F(VantorWebRushTest, PathTracePerFrame)
         const auto record = FakeHeroWorld::PayloadAs<WebRushCamMoveData>(looks[0]);
         EXPECT_EQ(record.mTarget.z, lookAt.z);
         EXPECT_FLOAT_EQ(record.mfRotationRate, 25.132742f);
+    }
+}
+
+// Golden traces of three rushes, every fifth frame until the hero lands:
+// frame, state, the point his physics follows (the path point raised by
+// the height offset) and the progress curve's value (here the share of the
+// path travelled) sent to the camera holder. The hero follows his path point each frame. Travels: Ins of at
+// most 10 m (20 m from the air), Mids of at most 10 m, each 0.4375 s with a
+// 1 m bump of height; the Out 0.5 s.
+//  - short: 4 m on the ground: out distance 2 m, the In covers the other 2;
+//  - ground to wall: 60 m up to a wall 20 m above: out 5 m, In 10 m and five
+//    Mids (10, 10, 10, 10, 5);
+//  - air: 250 m down to the street from the air: out 15 m, an air In of 20 m
+//    and 22 Mids (21 of 10 m, one of 5 m).
+TEST_F(VantorWebRushTest, GoldenPathTraces)
+{
+    using webrushfixture::Row;
+    constexpr uint32_t kMidCue = 0x1A04;
+    constexpr uint32_t kAirCue = 0x1A05;
+    constexpr uint32_t kWallOutCue = 0x1A06;
+    constexpr int kEvery = 5;
+    constexpr int kMostFrames = 400;
+    Row in{WebRushMoveParams::TABLE_IN, kInCue, kInChannels};
+    in.maxDistance = 10.0f;
+    Row mid{WebRushMoveParams::TABLE_MID, kMidCue, kInChannels};
+    mid.maxDistance = 10.0f;
+    Row air{WebRushMoveParams::TABLE_AIRIN, kAirCue, kInChannels};
+    air.maxDistance = 20.0f;
+    air.yawTolerance = 180.0f;
+    Row wallLeft{WebRushMoveParams::TABLE_OUT, kWallOutCue};
+    wallLeft.surfaceOrYaw = WebRushMoveParams::kSurfaceWallLeft;
+    Row wallRight = wallLeft;
+    wallRight.surfaceOrYaw = WebRushMoveParams::kSurfaceWallRight;
+    const std::vector<uint8_t> block =
+        webrushfixture::MoveBlock({in, mid, air, Row{WebRushMoveParams::TABLE_OUT, kOutCue}, wallLeft, wallRight},
+                                  {CurveKey{0.0f, 0.0f}, CurveKey{1.0f, 1.0f}});
+
+    BXMatrix3 wall;
+    wall.FromUpAndWantedAt(BXVector3(0.0f, 0.0f, -1.0f), BXVector3(0.0f, 1.0f, 0.0f));
+    struct Case {
+        const char* name;
+        BXVector3 start;
+        BXVector3 end;
+        uint8_t land;
+        uint32_t flags;
+        std::vector<std::string> golden;
+    } const cases[] = {
+        {"short",
+         BXVector3(0.0f, 0.0f, 0.0f),
+         BXVector3(0.0f, 0.0f, 4.0f),
+         WEBRUSHLAND_GROUND,
+         0x1,
+         {
+             "5 0 0.000 0.890 1.143 0.286",
+             "10 2 0.000 0.122 2.250 0.563",
+             "15 2 0.000 0.004 3.250 0.813",
+         }},
+        {"ground to wall",
+         BXVector3(0.0f, 0.0f, 0.0f),
+         BXVector3(0.0f, 20.0f, 56.5685f),
+         WEBRUSHLAND_WALL_A,
+         0x1,
+         {
+             "5 0 0.000 2.794 5.387 0.095",
+             "10 1 0.000 4.170 10.775 0.190",
+             "15 1 0.000 6.551 16.162 0.286",
+             "20 1 0.000 8.210 21.550 0.381",
+             "25 1 0.000 10.140 26.937 0.476",
+             "30 1 0.000 12.231 32.325 0.571",
+             "35 1 0.000 13.610 37.712 0.667",
+             "40 1 0.000 16.136 43.100 0.762",
+             "45 1 0.000 17.265 47.814 0.845",
+             "50 1 0.000 18.694 50.508 0.893",
+             "55 2 0.000 18.803 53.033 0.937",
+             "60 2 0.000 19.585 55.390 0.979",
+         }},
+        {"air",
+         BXVector3(0.0f, 40.0f, 0.0f),
+         BXVector3(0.0f, 0.0f, 246.8f),
+         WEBRUSHLAND_GROUND,
+         0x8,
+         {
+             "5 0 0.000 39.061 11.281 0.046",    "10 1 0.000 36.932 21.153 0.086",   "15 1 0.000 36.494 26.793 0.109",
+             "20 1 0.000 35.334 32.434 0.131",   "25 1 0.000 34.445 38.075 0.154",   "30 1 0.000 33.717 43.715 0.177",
+             "35 1 0.000 32.277 49.356 0.200",   "40 1 0.000 31.985 54.997 0.223",   "45 1 0.000 30.533 60.637 0.246",
+             "50 1 0.000 30.095 66.278 0.269",   "55 1 0.000 28.935 71.919 0.291",   "60 1 0.000 28.045 77.559 0.314",
+             "65 1 0.000 27.318 83.200 0.337",   "70 1 0.000 25.878 88.841 0.360",   "75 1 0.000 25.585 94.481 0.383",
+             "80 1 0.000 24.133 100.122 0.406",  "85 1 0.000 23.695 105.763 0.429",  "90 1 0.000 22.536 111.403 0.451",
+             "95 1 0.000 21.646 117.044 0.474",  "100 1 0.000 20.918 122.685 0.497", "105 1 0.000 19.478 128.326 0.520",
+             "110 1 0.000 19.186 133.966 0.543", "115 1 0.000 17.734 139.607 0.566", "120 1 0.000 17.296 145.248 0.589",
+             "125 1 0.000 16.136 150.888 0.611", "130 1 0.000 15.246 156.529 0.634", "135 1 0.000 14.519 162.170 0.657",
+             "140 1 0.000 13.079 167.810 0.680", "145 1 0.000 12.786 173.451 0.703", "150 1 0.000 11.335 179.092 0.726",
+             "155 1 0.000 10.896 184.733 0.749", "160 1 0.000 9.737 190.373 0.771",  "165 1 0.000 8.847 196.014 0.794",
+             "170 1 0.000 8.119 201.655 0.817",  "175 1 0.000 6.679 207.295 0.840",  "180 1 0.000 6.387 212.936 0.863",
+             "185 1 0.000 4.935 218.577 0.886",  "190 1 0.000 4.496 224.217 0.908",  "195 1 0.000 3.565 228.454 0.926",
+             "200 1 0.000 3.130 231.285 0.937",  "205 2 0.000 1.522 237.546 0.963",  "210 2 0.000 0.301 244.950 0.993",
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        mWorld.mBlocks[kOutdoorMoves] = block;
+        mWorld.mSendSizes[CameraHolder::kMsgSecondAddFactor] = 24;
+        PlayerData::smHeroPos.SetRow(3, c.start);
+        WebRushGhost ghost = Target(3, c.end);
+        ghost.Land = c.land;
+        if (c.land == WEBRUSHLAND_WALL_A)
+            ghost.LandOri = wall;
+        Rush().SetNextGhost(ghost, true, nullptr, true);
+        PreviousModule previous(c.flags, 0);
+        Start(&previous);
+        std::vector<std::string> trace;
+        for (int frame = 1; frame <= kMostFrames && Rush().GetCurrentState(0) < R::STATE_LEDGERUN; ++frame) {
+            mWorld.mMessages.clear();
+            mWorld.mFollows.clear();
+            const uint32_t state = Rush().GetCurrentState(0);
+            Update();
+            if (mWorld.mFollows.empty())
+                continue;
+            const BXVector3 at = mWorld.mFollows.back().target;
+            PlayerData::smHeroPos.SetRow(3, at);
+            if (frame % kEvery != 0)
+                continue;
+            float curve = -1.0f;
+            const auto factors = Of(CameraHolder::kMsgSecondAddFactor);
+            if (!factors.empty())
+                std::memcpy(&curve, factors.back().payload.data() + 16, sizeof(curve));
+            char line[128];
+            std::snprintf(line, sizeof(line), "%d %u %.3f %.3f %.3f %.3f", frame, state, at.x, at.y, at.z, curve);
+            trace.push_back(line);
+        }
+        EXPECT_EQ(Rush().GetCurrentState(0), R::STATE_LAND);
+        if (trace != c.golden)
+            for (const std::string& line : trace)
+                std::printf("             \"%s\",\n", line.c_str());
+        EXPECT_EQ(trace, c.golden);
+    }
+}
+
+// A long rush carries at most 30 Mids; the Out's linear part covers what
+// they leave. A rush whose path beyond its out distance exceeds 400 m is
+// refused: the hero falls.
+TEST_F(VantorWebRushTest, MidsCappedAndTooLongRushesFall)
+{
+    using webrushfixture::Row;
+    Row in{WebRushMoveParams::TABLE_IN, kInCue, kInChannels};
+    in.maxDistance = 10.0f;
+    Row mid{WebRushMoveParams::TABLE_MID, 0x1A04, kInChannels};
+    mid.maxDistance = 5.0f;
+    struct Case {
+        const char* name;
+        float length;
+        bool refused;
+        uint32_t mids;
+    } const cases[] = {
+        // 400 m: out 15, In 10, 375 m left: 30 Mids of 5 m, 225 m for the Out.
+        {"400 m", 400.0f, false, R::kMaxMidMoves},
+        // 100 m: out 7.14, In 10, 82.86 m left: 17 Mids (16 of 5 m).
+        {"100 m", 100.0f, false, 17},
+        {"415 m: 400 m beyond the out distance", 415.0f, false, R::kMaxMidMoves},
+        {"420 m", 420.0f, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        mWorld.mBlocks[kOutdoorMoves] =
+            webrushfixture::MoveBlock({in, mid, Row{WebRushMoveParams::TABLE_OUT, kOutCue}});
+        Rush().SetNextGhost(Target(3, BXVector3(0.0f, 0.0f, c.length)), true, nullptr, true);
+        Start(&Hero().GetGroundMove());
+        EXPECT_EQ(mpHero->NextMain() == &Hero().GetFall(), c.refused);
+        if (c.refused)
+            continue;
+        EXPECT_EQ(Rush().GetMidCount(), c.mids);
+        const float inTime = static_cast<float>(kInFrames - 1) / static_cast<float>(kInFrameRate);
+        EXPECT_NEAR(Rush().GetTotalTime(), inTime * static_cast<float>(c.mids + 1) + kOutDuration, 1e-3f);
+    }
+}
+
+// The fall after a rush: gravity -30 unless the exit climbs so fast that
+// its apex lies more than 2 s away (upward faster than 35): then half of
+// -(25 + upward speed), the apex held at 2 s.
+TEST_F(VantorWebRushTest, FallGravityByExitSpeedTable)
+{
+    struct Case {
+        float up;
+        float gravity;
+        float apex;
+    } const cases[] = {{-10.0f, -30.0f, 0.5f},
+                       {0.0f, -30.0f, 25.0f / 30.0f},
+                       {35.0f, -30.0f, 2.0f},
+                       {40.0f, -32.5f, 2.0f},
+                       {75.0f, -50.0f, 2.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.up);
+        float apex = 0.0f;
+        EXPECT_NEAR(R::ComputeFallGravity(BXVector3(3.0f, c.up, 4.0f), &apex), c.gravity, 1e-4f);
+        EXPECT_NEAR(apex, c.apex, 1e-4f);
+    }
+}
+
+// Twenty rushes of seeded random length, height and landing, each run to
+// its end and released: the rush's collision flag and its two no-response
+// flags are on while it runs and off after every one, each added and
+// removed once per rush.
+TEST_F(VantorWebRushTest, CollisionFlagsBalancedOverRandomRushes)
+{
+    // Per flag kind (collision, environment no-response, object
+    // no-response): the flags on now and the adds and removes made.
+    struct Flags {
+        uint32_t on = 0;
+        uint32_t adds = 0;
+        uint32_t removes = 0;
+    };
+    static Flags sFlags[3];
+    constexpr uint8_t kLands[] = {WEBRUSHLAND_GROUND, WEBRUSHLAND_WALL_A, WEBRUSHLAND_AIR};
+    constexpr int kRushes = 20;
+    constexpr int kMostUpdates = 400;
+    RandGen draws(0x5EED);
+    for (int rush = 0; rush < kRushes; ++rush) {
+        SCOPED_TRACE(rush);
+        TearDown();
+        SetUp();
+        for (Flags& flags : sFlags)
+            flags = Flags{};
+        gpAPIPhysic->ColPrimCollisionFlagsObjAdd = [](GameObjHandle, GetObjParams*, unsigned int, unsigned int f) {
+            sFlags[0].on |= f;
+            ++sFlags[0].adds;
+        };
+        gpAPIPhysic->ColPrimCollisionFlagsObjRemove = [](GameObjHandle, GetObjParams*, unsigned int, unsigned int f) {
+            sFlags[0].on &= ~f;
+            ++sFlags[0].removes;
+        };
+        gpAPIPhysic->ColPrimNoCRFlagsEnvAdd = [](GameObjHandle, GetObjParams*, unsigned int, unsigned int f) {
+            sFlags[1].on |= f;
+            ++sFlags[1].adds;
+        };
+        gpAPIPhysic->ColPrimNoCRFlagsEnvRemove = [](GameObjHandle, GetObjParams*, unsigned int, unsigned int f) {
+            sFlags[1].on &= ~f;
+            ++sFlags[1].removes;
+        };
+        gpAPIPhysic->ColPrimNoCRFlagsObjAdd = [](GameObjHandle, GetObjParams*, unsigned int, unsigned int f) {
+            sFlags[2].on |= f;
+            ++sFlags[2].adds;
+        };
+        gpAPIPhysic->ColPrimNoCRFlagsObjRemove = [](GameObjHandle, GetObjParams*, unsigned int, unsigned int f) {
+            sFlags[2].on &= ~f;
+            ++sFlags[2].removes;
+        };
+        const float length = draws.Randf(2.0f, 300.0f);
+        const float height = draws.Randf(-20.0f, 20.0f);
+        WebRushGhost ghost = Target(3, BXVector3(0.0f, height, length));
+        ghost.Land = kLands[draws.Rand() % std::size(kLands)];
+        Rush().SetNextGhost(ghost, true, nullptr, true);
+        Start(&Hero().GetGroundMove());
+        EXPECT_EQ(sFlags[0].on, 0x100u);
+        EXPECT_EQ(sFlags[1].on, 0x100u);
+        EXPECT_EQ(sFlags[2].on, 0x200u);
+        // Running until the rush hands the hero to another module.
+        const auto running = [this] { return mpHero->NextMain() == nullptr || mpHero->NextMain() == &Rush(); };
+        for (int i = 0; i < kMostUpdates && running(); ++i)
+            Update();
+        ASSERT_FALSE(running());
+        LogicModuleDisabled_MsgData disabled{mpHero->NextMain()};
+        Rush().Deactivate(disabled);
+        for (const Flags& flags : sFlags) {
+            EXPECT_EQ(flags.on, 0u);
+            EXPECT_EQ(flags.adds, 1u);
+            EXPECT_EQ(flags.removes, 1u);
+        }
     }
 }
 
