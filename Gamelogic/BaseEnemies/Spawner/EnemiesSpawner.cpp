@@ -426,6 +426,7 @@ void EnemiesSpawner::EnterRadivaActive(uint32_t)
     if (squad < SquadManager::kSquadCount) {
         SquadManager::mEnemyDeathListeners[squad] = mhSelf;
         muiSquadCount = SquadManager::mSquadArray[squad].mMembers.GetCount();
+        mbCountsSquadLosses = 1;
     }
     muiSpawnsDone = 0;
     mfTimer = 0.0f;
@@ -491,16 +492,19 @@ bool EnemiesSpawner::RemoveSpawnedEnemyFromList(GameObjHandle enemy)
 
 // --- Messages and actions -------------------------------------------------------------
 
+// A spawned squad member's loss reaches the spawner up to three times: its
+// death, its squad's notice and its destruction. The squad count takes one
+// of them: the squad's notice when the spawner hears it, else the enemy's
+// leaving the spawned list.
 void EnemiesSpawner::LeaveSpawnedEnemy(GameObjHandle enemy, bool died)
 {
-    if (died && !RemoveSpawnedEnemyFromList(enemy))
+    const bool listed = RemoveSpawnedEnemyFromList(enemy);
+    if (died && !listed)
         return;
-    if (muiSquadCount != 0)
+    if (listed && mbCountsSquadLosses == 0 && muiSquadCount != 0)
         --muiSquadCount;
     if (died)
         ManagerMessaging::FireActionList(GetArgs(), kArgDeathActions);
-    else
-        RemoveSpawnedEnemyFromList(enemy);
     if (mhDeathListener != kNoGameObjHandle && gpAPILogic != nullptr)
         gpAPILogic->SendMessage(mhDeathListener, nullptr, died ? kMsgEnemyDied : kMsgEnemyGone, &enemy);
 }

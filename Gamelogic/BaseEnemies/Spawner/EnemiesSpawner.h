@@ -148,6 +148,9 @@ public:
     float mfPercentage = 0.0f;
     uint32_t muiGiven = 0;
     uint32_t muiSquadCount = 0;
+    // Set once the spawner hears its squad's losses: the squad count then
+    // follows those notices alone.
+    uint8_t mbCountsSquadLosses = 0;
     uint32_t muiSpawnsDone = 0;
     float mfTimer = 0.0f;
     uint8_t mbStarted = 0;

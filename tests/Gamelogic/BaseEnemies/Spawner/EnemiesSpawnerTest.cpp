@@ -49,10 +49,10 @@ protected:
     // A spawner from its words (mode, prefer unseen, percentage and the
     // continuous settings), initialised.
     GOGameObj* Spawner(uint32_t mode, uint32_t preferUnseen, float percentage, uint32_t maxSquad = 0,
-                       uint32_t total = 0, float interval = 0.0f)
+                       uint32_t total = 0, float interval = 0.0f, uint32_t squad = kSquad)
     {
         GOGameObj* object = PlaceLogic("EnemiesSpawner", {0, mode, preferUnseen, 0, kTargetName, F(percentage), 0,
-                                                          maxSquad, total, F(interval), kSquad});
+                                                          maxSquad, total, F(interval), squad});
         Instance(object)->Init();
         return object;
     }
@@ -203,18 +203,56 @@ TEST_F(EnemiesSpawnerTest, ContinuousModeCountsTheSquad)
     EXPECT_EQ(spawner.muiSquadCount, 3u);
     EXPECT_EQ(spawner.muiSpawnsDone, 3u);
 
-    // Each of the three notices lowers the count by one, never below 0.
+    // Only the squad's notice lowers the count of a spawner that hears it.
     GameObjHandle unknown = 0x1234;
     Send(object, EnemiesSpawner::kMsgEnemyDied, &unknown);
     EXPECT_EQ(spawner.muiSquadCount, 3u);
     Send(object, EnemiesSpawner::kMsgLeftSquad, nullptr);
     EXPECT_EQ(spawner.muiSquadCount, 2u);
     Send(object, EnemiesSpawner::kMsgEnemyGone, &unknown);
-    EXPECT_EQ(spawner.muiSquadCount, 1u);
-    AsLogic(object, [&] { spawner.UpdateRadivaActive(1.0f); });
     EXPECT_EQ(spawner.muiSquadCount, 2u);
+    AsLogic(object, [&] { spawner.UpdateRadivaActive(1.0f); });
+    EXPECT_EQ(spawner.muiSquadCount, 3u);
     EXPECT_EQ(spawner.muiSpawnsDone, 4u);
     SquadManager::mEnemyDeathListeners[kSquad] = kNoGameObjHandle;
+}
+
+// A spawned member dies: its death, its squad's notice (when the spawner
+// hears its squad) and its destruction lower the count of the continuous
+// mode once, so the squad is topped up to its maximum and never beyond.
+TEST_F(EnemiesSpawnerTest, AMembersDeathLowersTheSquadCountOnce)
+{
+    constexpr uint32_t kNoSquad = SquadManager::kSquadCount;
+    constexpr uint32_t kMax = 3;
+    for (const uint32_t squad : {kSquad, kNoSquad}) {
+        GOGameObj* object = Spawner(EnemiesSpawner::MODE_WEIGHTED, 0, 0.0f, kMax, 0, 1.0f, squad);
+        EnemiesSpawner& spawner = Of(object);
+        AddPoint(spawner, BXVector3(0.0f, 0.0f, 0.0f), 1);
+        std::vector<GameObjHandle> members;
+        for (uint32_t i = 0; i < kMax; ++i) {
+            members.push_back(Built("member")->GetHandle());
+            spawner.maSpawned.PushBack({members.back(), kNoGameObjHandle});
+        }
+        AsLogic(object, [&] { spawner.EnterRadivaActive(BaseObject::kNoState); });
+        spawner.muiSquadCount = kMax;
+
+        GameObjHandle dead = members[0];
+        Send(object, EnemiesSpawner::kMsgEnemyDied, &dead);
+        if (squad != kNoSquad)
+            Send(object, EnemiesSpawner::kMsgLeftSquad, nullptr);
+        Send(object, EnemiesSpawner::kMsgEnemyGone, &dead);
+        EXPECT_EQ(spawner.muiSquadCount, kMax - 1) << squad;
+        EXPECT_EQ(spawner.maSpawned.GetCount(), kMax - 1) << squad;
+
+        // One enemy tops the squad up; the next interval adds none.
+        AsLogic(object, [&] {
+            spawner.UpdateRadivaActive(1.0f);
+            spawner.UpdateRadivaActive(1.0f);
+        });
+        EXPECT_EQ(spawner.muiSquadCount, kMax) << squad;
+        EXPECT_EQ(spawner.GetQueuedCount(), 1u) << squad;
+        SquadManager::mEnemyDeathListeners[kSquad] = kNoGameObjHandle;
+    }
 }
 
 // Three waves of three from two weighted points, with the seeded
