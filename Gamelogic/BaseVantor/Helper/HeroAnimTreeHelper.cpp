@@ -7,6 +7,7 @@
 #include "Gamelogic/Main/Math/BXMatrix3.h"
 #include "Gamelogic/Main/Math/BXNormalizedRows.h"
 #include "Gamelogic/Main/Math/BXVector3.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
@@ -61,11 +62,21 @@ unsigned int HeroAnimTreeHelper::PlayAndMove(uint32_t blender, const AnimCuePlay
 
 void HeroAnimTreeHelper::ApplyPlayAndMoveToCameras(const BXVector3& position, const BXMatrix3& orientation) const
 {
+    ApplyPlayAndMoveToCameras(GetObject(), position, orientation);
+}
+
+void HeroAnimTreeHelper::ApplyPlayAndMoveToCameras(GameObjHandle followed, const BXVector3& position,
+                                                   const BXMatrix3& orientation)
+{
     if (gpAPILogic == nullptr)
+        return;
+    if (followed == kSelf)
+        followed = PlayerData::smPlayerInfo.mhHero;
+    if (followed == kNoGameObjHandle)
         return;
     const GameObjHandle manager = PlayerData::smPlayerInfo.mhCameraManager;
     const GameObjHandle active = AskHandle(manager, CameraMsg::kGetActiveCamHandle);
-    if (active == kNoGameObjHandle || AskHandle(active, CameraMsg::kGetAnchor) != GetObject())
+    if (active == kNoGameObjHandle || AskHandle(active, CameraMsg::kGetAnchor) != followed)
         return;
     ApplyPlayAndMove_MsgData move{BXNormalizedRows(orientation), position};
     gpAPILogic->SendMessage(active, nullptr, CameraMsg::kApplyPlayAndMove, &move);

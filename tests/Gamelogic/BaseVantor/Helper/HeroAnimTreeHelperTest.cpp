@@ -13,6 +13,7 @@
 #include "Gamelogic/Common/Camera/CameraMsg.h"
 #include "Gamelogic/Common/Helper/AnimCuePlay.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
+#include "Gamelogic/Main/SelfHandle.h"
 
 namespace HeroAnimTreeHelperTest_cpp {
 
@@ -181,6 +182,33 @@ TEST_F(HeroAnimTreeHelperTest, NoHandOffToACameraFollowingSomethingElse)
                       nullptr, 0);
     EXPECT_TRUE(mWorld.Of(CameraMsg::kApplyPlayAndMove).empty());
     EXPECT_EQ(mWorld.mPlays.size(), 1u);
+}
+
+// The hero's modules address him as the running logic; the camera answers
+// his handle (never his tree's), which the player record holds.
+TEST_F(HeroAnimTreeHelperTest, TheRunningHeroIsMatchedByHisOwnHandle)
+{
+    struct Case {
+        GameObjHandle followed;
+        GameObjHandle anchor;
+        bool told;
+    };
+    const Case cases[] = {
+        {kSelf, kHero, true},
+        {kSelf, kSelf, false},
+        {kSelf, AnimTreeHelper::kOwnTree, false},
+        {kHero, kHero, true},
+        {kNoGameObjHandle, kNoGameObjHandle, false},
+    };
+    PlayerData::smPlayerInfo.mhHero = kHero;
+    for (const Case& c : cases) {
+        ActiveCameraFollows(c.anchor);
+        mWorld.mMessages.clear();
+        HeroAnimTreeHelper::ApplyPlayAndMoveToCameras(c.followed, BXVector3(), StretchedFrame());
+        EXPECT_EQ(mWorld.Of(CameraMsg::kApplyPlayAndMove).size(), c.told ? 2u : 0u)
+            << std::hex << c.followed << " " << c.anchor;
+    }
+    PlayerData::smPlayerInfo.mhHero = kNoGameObjHandle;
 }
 
 TEST_F(HeroAnimTreeHelperTest, NoActiveCameraNoHandOff)
