@@ -7,7 +7,6 @@
 #include "Gamelogic/Main/Math/BXMatrix3.h"
 #include "Gamelogic/Main/Math/BXNormalizedRows.h"
 #include "Gamelogic/Main/Math/BXVector3.h"
-#include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
 
@@ -70,8 +69,6 @@ void HeroAnimTreeHelper::ApplyPlayAndMoveToCameras(GameObjHandle followed, const
 {
     if (gpAPILogic == nullptr)
         return;
-    if (followed == kSelf)
-        followed = PlayerData::smPlayerInfo.mhHero;
     if (followed == kNoGameObjHandle)
         return;
     const GameObjHandle manager = PlayerData::smPlayerInfo.mhCameraManager;

@@ -32,9 +32,8 @@ public:
     // The active camera, when it follows the helper's object, and the camera
     // manager's second camera get the frame (rows normalised).
     void ApplyPlayAndMoveToCameras(const BXVector3& position, const BXMatrix3& orientation) const;
-    // The same for the object given. The hero's modules address him as the
-    // running logic; a camera answers his own handle, so that one stands for
-    // the hero of the player record.
+    // The same for the object given (a tree helper holds its object's own
+    // handle, which is what a camera answers it follows).
     static void ApplyPlayAndMoveToCameras(GameObjHandle followed, const BXVector3& position,
                                           const BXMatrix3& orientation);
 

@@ -13,7 +13,6 @@
 #include "Gamelogic/Common/Camera/CameraMsg.h"
 #include "Gamelogic/Common/Helper/AnimCuePlay.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
-#include "Gamelogic/Main/SelfHandle.h"
 
 namespace HeroAnimTreeHelperTest_cpp {
 
@@ -184,9 +183,9 @@ TEST_F(HeroAnimTreeHelperTest, NoHandOffToACameraFollowingSomethingElse)
     EXPECT_EQ(mWorld.mPlays.size(), 1u);
 }
 
-// The hero's modules address him as the running logic; the camera answers
-// his handle (never his tree's), which the player record holds.
-TEST_F(HeroAnimTreeHelperTest, TheRunningHeroIsMatchedByHisOwnHandle)
+// The hand-off for an object given: a camera answers the object it
+// follows, so only the object's own handle matches (not a tree's number).
+TEST_F(HeroAnimTreeHelperTest, TheObjectGivenIsMatchedByItsOwnHandle)
 {
     struct Case {
         GameObjHandle followed;
@@ -194,13 +193,11 @@ TEST_F(HeroAnimTreeHelperTest, TheRunningHeroIsMatchedByHisOwnHandle)
         bool told;
     };
     const Case cases[] = {
-        {kSelf, kHero, true},
-        {kSelf, kSelf, false},
-        {kSelf, AnimTreeHelper::kOwnTree, false},
         {kHero, kHero, true},
+        {kHero, AnimTreeHelper::kOwnTree, false},
+        {kHero, kHero + 1, false},
         {kNoGameObjHandle, kNoGameObjHandle, false},
     };
-    PlayerData::smPlayerInfo.mhHero = kHero;
     for (const Case& c : cases) {
         ActiveCameraFollows(c.anchor);
         mWorld.mMessages.clear();
@@ -208,7 +205,6 @@ TEST_F(HeroAnimTreeHelperTest, TheRunningHeroIsMatchedByHisOwnHandle)
         EXPECT_EQ(mWorld.Of(CameraMsg::kApplyPlayAndMove).size(), c.told ? 2u : 0u)
             << std::hex << c.followed << " " << c.anchor;
     }
-    PlayerData::smPlayerInfo.mhHero = kNoGameObjHandle;
 }
 
 TEST_F(HeroAnimTreeHelperTest, NoActiveCameraNoHandOff)

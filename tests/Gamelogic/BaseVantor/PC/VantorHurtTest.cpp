@@ -50,8 +50,9 @@ TEST_F(VantorHurtTest, PlayAndMoveTellsTheCameraFollowingTheHero)
     constexpr GameObjHandle kActiveCamera = 0xCA11;
     constexpr GameObjHandle kSecondCamera = 0xCA12;
     FakeHero hero;
+    // His tree on his own object, as when he runs.
+    hero->GetAnimTree() = AnimTreeHelper(AnimTreeHelper::kOwnTree, kHeroHandle);
     const GameObjHandle tree = hero->GetAnimTree().GetTree();
-    PlayerData::smPlayerInfo.mhHero = kHeroHandle;
     PlayerData::smPlayerInfo.mhCameraManager = kCameraManager;
     mWorld.mSendSizes[CameraMsg::kApplyPlayAndMove] = sizeof(ApplyPlayAndMove_MsgData);
     mWorld.mAnswers[kCameraManager] = [](uint32_t id, void* data) -> uint32_t {
@@ -79,7 +80,6 @@ TEST_F(VantorHurtTest, PlayAndMoveTellsTheCameraFollowingTheHero)
         EXPECT_EQ(told[1].to, kSecondCamera);
         EXPECT_EQ(FakeHeroWorld::PayloadAs<ApplyPlayAndMove_MsgData>(told[0]).mTarget.z, 2.0f);
     }
-    PlayerData::smPlayerInfo.mhHero = kNoGameObjHandle;
     PlayerData::smPlayerInfo.mhCameraManager = kNoGameObjHandle;
 }
 

@@ -479,7 +479,8 @@ TEST_F(ScriptedPoleTest, CamerasFollowingTheHeroAreMovedWithHim)
         {kHeroHandle + 1, kRunning, false},
         {kHeroHandle, kNoResourceHandle, false},
     };
-    PlayerData::smPlayerInfo.mhHero = kHeroHandle;
+    // His tree on his own object, as when he runs.
+    (*mpHero)->GetAnimTree() = AnimTreeHelper(AnimTreeHelper::kOwnTree, kHeroHandle);
     for (const Case& c : cases) {
         M& module = MakePole(PoleRecord(M::NEXTMODULE_NONE));
         mWorld.mPlaying[M::kHeroCue] = c.playing;
