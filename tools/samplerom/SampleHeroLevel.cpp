@@ -56,7 +56,6 @@ constexpr const char* kHeroGeometry = "HeroGeometry";
 constexpr const char* kHeroTree = "HeroTree";
 constexpr const char* kHeroBlend = "HeroBlend";
 constexpr const char* kIdleCue = "HeroIdle";
-constexpr const char* kGroundMoveTree = "HeroGroundMoveTree";
 constexpr const char* kHeroArgs = "VantorArgs";
 constexpr const char* kHeroParams = "HeroParams";
 constexpr const char* kAirControl = "HeroAirControl";
@@ -383,16 +382,6 @@ ChunkWriter BinaryDataLibrary(const HeroCourse& course, const DataOffsets& offse
     return ResourceLibraryChunk(library);
 }
 
-// The trees his modules play on his main layer: his ground move's, which
-// loops his idle (whatever a land layer strides stays over it), then the
-// course's.
-std::vector<HeroSubTree> HeroSubTrees(NameCrcFn crc, const HeroCourse& course)
-{
-    std::vector<HeroSubTree> trees = {{kGroundMoveTree, VantorGroundMove::kCueTree, crc(kIdleCue), {}}};
-    trees.insert(trees.end(), course.heroSubTrees.begin(), course.heroSubTrees.end());
-    return trees;
-}
-
 ChunkWriter CueLibrary(NameCrcFn crc, const HeroCourse& course)
 {
     constexpr uint32_t kKindKeyframes = 1;
@@ -402,7 +391,7 @@ ChunkWriter CueLibrary(NameCrcFn crc, const HeroCourse& course)
     constexpr uint32_t kKindTree = 2;
     for (const HeroCue& cue : HeroCues(crc, course))
         library.records.push_back(AnimCueRecord(cue.nameCrc, {{crc(clips[cue.clip].name), kKindKeyframes, 1.0f, 0}}));
-    for (const HeroSubTree& tree : HeroSubTrees(crc, course))
+    for (const HeroSubTree& tree : course.heroSubTrees)
         library.records.push_back(AnimCueRecord(tree.cueName, {{crc(tree.name), kKindTree, 1.0f, 0}}));
     return ResourceLibraryChunk(library);
 }
@@ -461,7 +450,7 @@ ResourceRecord SubTree(NameCrcFn crc, const HeroSubTree& sub)
 ChunkWriter TreeLibrary(NameCrcFn crc, const HeroCourse& course)
 {
     std::vector<ResourceRecord> records = {HeroTree(crc, course)};
-    for (const HeroSubTree& sub : HeroSubTrees(crc, course))
+    for (const HeroSubTree& sub : course.heroSubTrees)
         records.push_back(SubTree(crc, sub));
     records.insert(records.end(), course.trees.begin(), course.trees.end());
     return ResourceLibraryChunk(Library(kChunkAnimTreeLibrary, std::move(records)));
@@ -525,7 +514,7 @@ GameObjRecord Hero(NameCrcFn crc, const HeroCourse& course)
     references.U32(kResourceTypeGeometry).U32(crc(kHeroGeometry));
     for (const HeroCue& cue : HeroCues(crc, course))
         references.U32(kResourceTypeAnimationCue).U32(cue.nameCrc);
-    for (const HeroSubTree& sub : HeroSubTrees(crc, course))
+    for (const HeroSubTree& sub : course.heroSubTrees)
         references.U32(kResourceTypeAnimationCue).U32(sub.cueName);
     references.U32(CM_RESOURCE_CURVE).U32(VantorGroundMove::kCurveName);
     samplesound::ReferenceEvents(crc, course.sounds, references);
