@@ -61,11 +61,19 @@ unsigned int HeroAnimTreeHelper::PlayAndMove(uint32_t blender, const AnimCuePlay
 
 void HeroAnimTreeHelper::ApplyPlayAndMoveToCameras(const BXVector3& position, const BXMatrix3& orientation) const
 {
+    ApplyPlayAndMoveToCameras(GetObject(), position, orientation);
+}
+
+void HeroAnimTreeHelper::ApplyPlayAndMoveToCameras(GameObjHandle followed, const BXVector3& position,
+                                                   const BXMatrix3& orientation)
+{
     if (gpAPILogic == nullptr)
+        return;
+    if (followed == kNoGameObjHandle)
         return;
     const GameObjHandle manager = PlayerData::smPlayerInfo.mhCameraManager;
     const GameObjHandle active = AskHandle(manager, CameraMsg::kGetActiveCamHandle);
-    if (active == kNoGameObjHandle || AskHandle(active, CameraMsg::kGetAnchor) != GetObject())
+    if (active == kNoGameObjHandle || AskHandle(active, CameraMsg::kGetAnchor) != followed)
         return;
     ApplyPlayAndMove_MsgData move{BXNormalizedRows(orientation), position};
     gpAPILogic->SendMessage(active, nullptr, CameraMsg::kApplyPlayAndMove, &move);

@@ -32,6 +32,10 @@ public:
     // The active camera, when it follows the helper's object, and the camera
     // manager's second camera get the frame (rows normalised).
     void ApplyPlayAndMoveToCameras(const BXVector3& position, const BXMatrix3& orientation) const;
+    // The same for the object given (a tree helper holds its object's own
+    // handle, which is what a camera answers it follows).
+    static void ApplyPlayAndMoveToCameras(GameObjHandle followed, const BXVector3& position,
+                                          const BXMatrix3& orientation);
 
     // The tree the last play on the main blender started; kNoId when that
     // play started none (an animation, or nothing).

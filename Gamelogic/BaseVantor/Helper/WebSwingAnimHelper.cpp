@@ -10,15 +10,13 @@
 #include "Engine/GameLogic/GLAPIResource.h"
 #include "Engine/Resources/CMResourceTypes.h"
 #include "Gamelogic/BaseGameplay/Physics/WebSwingHelper.h"
-#include "Gamelogic/Common/Camera/ApplyPlayAndMove_MsgData.h"
-#include "Gamelogic/Common/Camera/CameraMsg.h"
+#include "Gamelogic/BaseVantor/Helper/HeroAnimTreeHelper.h"
 #include "Gamelogic/Common/Helper/AnimCuePlay.h"
 #include "Gamelogic/Common/Helper/AnimTreeHelper.h"
 #include "Gamelogic/Common/Helper/MoveHelper.h"
 #include "Gamelogic/Common/Util/PhysicUtil.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/Math/BXMatrix3.h"
-#include "Gamelogic/Main/Math/BXNormalizedRows.h"
 #include "Gamelogic/Main/Math/BXVector3.h"
 #include "Gamelogic/Main/SelfHandle.h"
 
@@ -57,21 +55,7 @@ BXVector3 FlatUnit(const BXVector3& v)
 void WebSwingAnimHelper::HandFrameToCameras(const AnimTreeHelper& tree, const BXMatrix3& frame,
                                             const BXVector3& position)
 {
-    const GameObjHandle manager = PlayerData::smPlayerInfo.mhCameraManager;
-    GameObjHandle active = kNoGameObjHandle;
-    gpAPILogic->SendMessage(manager, nullptr, CameraMsg::kGetActiveCamHandle, &active);
-    if (active == kNoGameObjHandle)
-        return;
-    uint32_t tracked = AnimTreeHelper::kNoId;
-    gpAPILogic->SendMessage(active, nullptr, CameraMsg::kGetAnchor, &tracked);
-    if (tracked != tree.GetTree())
-        return;
-    ApplyPlayAndMove_MsgData move{BXNormalizedRows(frame), position};
-    gpAPILogic->SendMessage(active, nullptr, CameraMsg::kApplyPlayAndMove, &move);
-    GameObjHandle second = kNoGameObjHandle;
-    gpAPILogic->SendMessage(manager, nullptr, CameraMsg::kGetTransitionSource, &second);
-    if (second != kNoGameObjHandle)
-        gpAPILogic->SendMessage(second, nullptr, CameraMsg::kApplyPlayAndMove, &move);
+    HeroAnimTreeHelper::ApplyPlayAndMoveToCameras(tree.GetObject(), position, frame);
 }
 
 namespace {

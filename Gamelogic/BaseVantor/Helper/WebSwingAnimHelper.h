@@ -31,8 +31,9 @@ public:
 
     WebSwingAnimHelper(AnimTreeHelper& tree, const WebSwingHelper& swing);
 
-    // The active camera, when it tracks the tree, takes the new start frame
-    // of the hero, and so does the camera manager's second camera.
+    // The active camera, when it follows the tree's object (the hero), takes
+    // the new start frame of the hero, and so does the camera manager's
+    // second camera.
     static void HandFrameToCameras(const AnimTreeHelper& tree, const BXMatrix3& frame, const BXVector3& position);
     // Sets up the swing tree and plays the swing-in animation; first: a
     // fresh activation, whose start frame goes to startOri when given.

@@ -20,11 +20,10 @@
 #include "Gamelogic/API/LogicModuleDisabled_MsgData.h"
 #include "Gamelogic/API/LogicModuleEnabled_MsgData.h"
 #include "Gamelogic/BaseGameplay/EmotionSystem/EmotionMatrixData.h"
+#include "Gamelogic/BaseVantor/Helper/HeroAnimTreeHelper.h"
 #include "Gamelogic/BaseVantor/Misc/ForcedAerialFallZone.h"
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/BaseVantor/PC/VantorHurtHelper.h"
-#include "Gamelogic/Common/Camera/ApplyPlayAndMove_MsgData.h"
-#include "Gamelogic/Common/Camera/CameraMsg.h"
 #include "Gamelogic/Common/Helper/AnimCuePlay.h"
 #include "Gamelogic/Common/Util/AnimUtil.h"
 #include "Gamelogic/Common/Util/PhysicUtil.h"
@@ -117,24 +116,7 @@ BXVector3 GetObjectPos(GameObjHandle object)
 // frame first, and the camera manager's second camera after it.
 void OfferMoveToCameras(const BXMatrix3& frame, const BXVector3& target)
 {
-    const GameObjHandle hero = PlayerData::smPlayerInfo.mhHero;
-    if (gpAPILogic == nullptr || hero == kNoGameObjHandle)
-        return;
-    const GameObjHandle manager = PlayerData::smPlayerInfo.mhCameraManager;
-    GameObjHandle active = kNoGameObjHandle;
-    gpAPILogic->SendMessage(manager, nullptr, CameraMsg::kGetActiveCamHandle, &active);
-    if (active == kNoGameObjHandle)
-        return;
-    GameObjHandle followed = kNoGameObjHandle;
-    gpAPILogic->SendMessage(active, nullptr, CameraMsg::kGetAnchor, &followed);
-    if (followed != hero)
-        return;
-    ApplyPlayAndMove_MsgData move{frame, target};
-    gpAPILogic->SendMessage(active, nullptr, CameraMsg::kApplyPlayAndMove, &move);
-    GameObjHandle second = kNoGameObjHandle;
-    gpAPILogic->SendMessage(manager, nullptr, CameraMsg::kGetTransitionSource, &second);
-    if (second != kNoGameObjHandle)
-        gpAPILogic->SendMessage(second, nullptr, CameraMsg::kApplyPlayAndMove, &move);
+    HeroAnimTreeHelper::ApplyPlayAndMoveToCameras(PlayerData::smPlayerInfo.mhHero, target, frame);
 }
 
 } // namespace

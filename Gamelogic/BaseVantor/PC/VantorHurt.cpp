@@ -955,6 +955,10 @@ void VantorHurt::SwitchModule()
     Vantor* hero = GetVantor();
     if (hero == nullptr)
         return;
+    // A combat move set up during the reaction (an attack press) takes the
+    // hero over: it has closed the combat input until it runs.
+    if (hero->GetNextModule(Vantor::kMainSlot) == &hero->GetCombat())
+        return;
     hero->GetCombat().SetHurtFlag(true);
     // Hurt on a ledge (or a perch on one), the hero gets back onto it.
     const bool onLedge = mpPreviousModule == &hero->GetLedgeRun() || mpPreviousModule == &hero->GetPerch();

@@ -16,7 +16,6 @@
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/Base/TriggerDebugInfo.h"
 #include "Gamelogic/Common/Base/TriggerUtil.h"
-#include "Gamelogic/Common/Camera/ApplyPlayAndMove_MsgData.h"
 #include "Gamelogic/Common/Camera/CameraMsg.h"
 #include "Gamelogic/Common/Camera/RegisterCamData.h"
 #include "Gamelogic/Common/Helper/AnimCuePlay.h"
@@ -24,7 +23,6 @@
 #include "Gamelogic/Common/Util/AnimEventFXUtil.h"
 #include "Gamelogic/Common/Util/AudioUtilStandIn.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
-#include "Gamelogic/Main/Math/BXNormalizedRows.h"
 #include "Gamelogic/Main/SelfHandle.h"
 
 namespace {
@@ -64,12 +62,6 @@ void ReadU32(const BaseArgs* block, uint32_t offset, uint32_t& out)
         out = block->ReadField<uint32_t>(offset, kNone);
 }
 
-void ApplyToCamera(GameObjHandle camera, ApplyPlayAndMove_MsgData& move)
-{
-    if (camera != kNoGameObjHandle)
-        gpAPILogic->SendMessage(camera, nullptr, CameraMsg::kApplyPlayAndMove, &move);
-}
-
 } // namespace
 
 const BXVector3 VantorHurtHelper::skDefaultGravity{0.0f, -30.0f, 0.0f};
@@ -91,19 +83,7 @@ void VantorHurtHelper::PlayAndMove(HeroAnimTreeHelper& tree, ResourceHandle over
 
 void VantorHurtHelper::ApplyPlayAndMoveToCameras(Vantor& hero, const BXVector3& target, const BXMatrix3& ori)
 {
-    GameObjHandle active = kNoGameObjHandle;
-    gpAPILogic->SendMessage(PlayerData::smPlayerInfo.mhCameraManager, nullptr, CameraMsg::kGetActiveCamHandle, &active);
-    uint32_t tracked = AnimTreeHelper::kNoId;
-    if (active != kNoGameObjHandle)
-        gpAPILogic->SendMessage(active, nullptr, CameraMsg::kGetAnchor, &tracked);
-    if (active == kNoGameObjHandle || tracked != hero.GetAnimTree().GetTree())
-        return;
-    ApplyPlayAndMove_MsgData move{BXNormalizedRows(ori), target};
-    ApplyToCamera(active, move);
-    GameObjHandle second = kNoGameObjHandle;
-    gpAPILogic->SendMessage(PlayerData::smPlayerInfo.mhCameraManager, nullptr, CameraMsg::kGetTransitionSource,
-                            &second);
-    ApplyToCamera(second, move);
+    HeroAnimTreeHelper::ApplyPlayAndMoveToCameras(hero.GetAnimTree().GetObject(), target, ori);
 }
 
 uint32_t VantorHurtHelper::RegisterCamera(GameObjHandle camera, uint32_t priority)

@@ -19,6 +19,7 @@
 #include "Gamelogic/API/LogicModuleDisabled_MsgData.h"
 #include "Gamelogic/BaseGameplay/FX/ArkelSenseTingle.h"
 #include "Gamelogic/BaseGameplay/Objects/WebRope.h"
+#include "Gamelogic/BaseVantor/Helper/HeroAnimTreeHelper.h"
 #include "Gamelogic/BaseVantor/Manager/ContextualGhostManager.h"
 #include "Gamelogic/BaseVantor/Manager/WebRushGhostManager.h"
 #include "Gamelogic/BaseVantor/PC/StartWebRopeArgs.h"
@@ -188,35 +189,14 @@ public:
 protected:
     static constexpr unsigned int kActivateOff = 0;
 
-    // The cameras following the hero's running animation on the cue are
-    // moved with the hero to the new frame.
+    // While the hero's tree plays on the cue, the cameras following him are
+    // moved with him to the new frame.
     static void ApplyPlayAndMoveToCameras(AnimTreeHelper& tree, uint32_t cue, const BXVector3& pos,
                                           const BXMatrix3& ori)
     {
-        const unsigned int playing = tree.GetPlaying(cue);
-        if (playing == kNoResourceHandle || gpAPILogic == nullptr)
+        if (tree.GetPlaying(cue) == kNoResourceHandle)
             return;
-        GameObjHandle active = kNoGameObjHandle;
-        gpAPILogic->SendMessage(PlayerData::smPlayerInfo.mhCameraManager, nullptr, CameraMsg::kGetActiveCamHandle,
-                                &active);
-        if (active == kNoGameObjHandle)
-            return;
-        uint32_t anchor = kNoResourceHandle;
-        gpAPILogic->SendMessage(active, nullptr, CameraMsg::kGetAnchor, &anchor);
-        if (anchor != playing)
-            return;
-        ApplyPlayAndMove_MsgData move{BXMatrix3(), pos};
-        for (int row = 0; row < 3; ++row) {
-            BXVector3 axis = ori.GetRow(row);
-            axis.Normalize();
-            move.mOri.SetRow(row, axis);
-        }
-        gpAPILogic->SendMessage(active, nullptr, CameraMsg::kApplyPlayAndMove, &move);
-        GameObjHandle source = kNoGameObjHandle;
-        gpAPILogic->SendMessage(PlayerData::smPlayerInfo.mhCameraManager, nullptr, CameraMsg::kGetTransitionSource,
-                                &source);
-        if (source != kNoGameObjHandle)
-            gpAPILogic->SendMessage(source, nullptr, CameraMsg::kApplyPlayAndMove, &move);
+        HeroAnimTreeHelper::ApplyPlayAndMoveToCameras(tree.GetObject(), pos, ori);
     }
     // The tag AllocUtil::NewTable writes.
     static constexpr unsigned short kAllocTag = 1;

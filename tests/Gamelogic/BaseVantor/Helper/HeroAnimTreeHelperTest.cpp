@@ -183,6 +183,30 @@ TEST_F(HeroAnimTreeHelperTest, NoHandOffToACameraFollowingSomethingElse)
     EXPECT_EQ(mWorld.mPlays.size(), 1u);
 }
 
+// The hand-off for an object given: a camera answers the object it
+// follows, so only the object's own handle matches (not a tree's number).
+TEST_F(HeroAnimTreeHelperTest, TheObjectGivenIsMatchedByItsOwnHandle)
+{
+    struct Case {
+        GameObjHandle followed;
+        GameObjHandle anchor;
+        bool told;
+    };
+    const Case cases[] = {
+        {kHero, kHero, true},
+        {kHero, AnimTreeHelper::kOwnTree, false},
+        {kHero, kHero + 1, false},
+        {kNoGameObjHandle, kNoGameObjHandle, false},
+    };
+    for (const Case& c : cases) {
+        ActiveCameraFollows(c.anchor);
+        mWorld.mMessages.clear();
+        HeroAnimTreeHelper::ApplyPlayAndMoveToCameras(c.followed, BXVector3(), StretchedFrame());
+        EXPECT_EQ(mWorld.Of(CameraMsg::kApplyPlayAndMove).size(), c.told ? 2u : 0u)
+            << std::hex << c.followed << " " << c.anchor;
+    }
+}
+
 TEST_F(HeroAnimTreeHelperTest, NoActiveCameraNoHandOff)
 {
     mWorld.mPlaying[kMain] = kRun;

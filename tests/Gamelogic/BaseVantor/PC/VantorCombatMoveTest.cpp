@@ -16,6 +16,7 @@
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLParamBlock.h"
 #include "Gamelogic/BaseVantor/Helper/CombatMoveArgs.h"
+#include "Gamelogic/BaseVantor/PC/VantorHurt.h"
 #include "Gamelogic/Common/Util/Managers.h"
 #include "VantorCombatAnimFixture.h"
 
@@ -343,6 +344,42 @@ TEST_F(VantorCombatMoveTest, CivilianChoiceAndInteractionEnd)
 // Sections that start from the play pose: every out section, the in
 // section from an engagement state; short blend, the move's speed, and the
 // dodge attack types' longer blend into their in section.
+// An attack press during a hurt reaction sets up a combat move (its input
+// closed until the move opens it); when the reaction ends in that frame,
+// the hurt leaves the hero to the combat move instead of sending him back
+// on foot, where the closed input would refuse every later press.
+TEST_F(VantorCombatMoveTest, CombatSetUpDuringAHurtTakesOverWhenTheReactionEnds)
+{
+    VantorHurt& hurt = mpHero->GetHurt();
+    const uint32_t flinch = VantorHurt::skuiAnimNames[VantorHurt::VNHURTANIM_FLINCH_FRONT];
+    mExtraAnims.insert(flinch);
+    AsHero([&](Vantor&) { hurt.InitAnimHandle(); });
+    for (const bool pressed : {false, true}) {
+        SCOPED_TRACE(pressed ? "pressed" : "no press");
+        SwitchTo(&hurt);
+        ASSERT_EQ(mpHero->GetMainModule(), &hurt);
+        if (pressed) {
+            MakeMove(3, kPlainNode);
+            Combat().GetCandidates().PushBack(CombatTargettingData{Target().Handle(), 100.0f});
+            Combat().GetMainTargetData().mhTarget = Target().Handle();
+            const VC::CheckCombatFn check = VC::GetCheckCombatFunction(3);
+            ASSERT_NE(check, nullptr);
+            AsHero([&](Vantor&) { EXPECT_TRUE((Combat().*check)()); });
+            EXPECT_EQ(Combat().GetCombatHelper().mbMoveInputAllowed, 0);
+        }
+        AnimCueEnd_MsgData end;
+        end.muiCue = flinch;
+        AsHero([&](Vantor&) { EXPECT_EQ(hurt.HandleAnimEnd(&end), 1u); });
+        Switch();
+        if (!pressed) {
+            EXPECT_EQ(mpHero->GetMainModule(), &mpHero->GetGroundMove());
+            continue;
+        }
+        ASSERT_EQ(mpHero->GetMainModule(), &Combat());
+        EXPECT_EQ(Combat().GetCurrentState(0), VC::VNCOMBAT_SINGLETARGETATTACK);
+    }
+}
+
 TEST_F(VantorCombatMoveTest, PlayAndMoveSectionsStartFromThePlayPose)
 {
     StartMove(3, kPlainNode, 4);

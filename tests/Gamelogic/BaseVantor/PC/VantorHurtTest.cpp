@@ -14,6 +14,8 @@
 #include "Gamelogic/BaseVantor/PC/VNShockwaveHurtData.h"
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/BaseVantor/PC/VantorHurtHelper.h"
+#include "Gamelogic/Common/Camera/ApplyPlayAndMove_MsgData.h"
+#include "Gamelogic/Common/Camera/CameraMsg.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 
 namespace VantorHurtTest_cpp {
@@ -37,6 +39,49 @@ BXMatrix3 FacingPlusZ()
 }
 
 } // namespace
+
+// The hurt's play-and-move hands the new frame to the camera that follows
+// the hero (it answers his handle), not to one that happens to answer the
+// number of his tree.
+TEST_F(VantorHurtTest, PlayAndMoveTellsTheCameraFollowingTheHero)
+{
+    constexpr GameObjHandle kHeroHandle = 0x4E07;
+    constexpr GameObjHandle kCameraManager = 0xCA10;
+    constexpr GameObjHandle kActiveCamera = 0xCA11;
+    constexpr GameObjHandle kSecondCamera = 0xCA12;
+    FakeHero hero;
+    // His tree on his own object, as when he runs.
+    hero->GetAnimTree() = AnimTreeHelper(AnimTreeHelper::kOwnTree, kHeroHandle);
+    const GameObjHandle tree = hero->GetAnimTree().GetTree();
+    PlayerData::smPlayerInfo.mhCameraManager = kCameraManager;
+    mWorld.mSendSizes[CameraMsg::kApplyPlayAndMove] = sizeof(ApplyPlayAndMove_MsgData);
+    mWorld.mAnswers[kCameraManager] = [](uint32_t id, void* data) -> uint32_t {
+        if (id == CameraMsg::kGetActiveCamHandle)
+            *static_cast<GameObjHandle*>(data) = kActiveCamera;
+        if (id == CameraMsg::kGetTransitionSource)
+            *static_cast<GameObjHandle*>(data) = kSecondCamera;
+        return 1;
+    };
+    for (const GameObjHandle anchor : {kHeroHandle, tree}) {
+        mWorld.mAnswers[kActiveCamera] = [anchor](uint32_t id, void* data) -> uint32_t {
+            if (id == CameraMsg::kGetAnchor)
+                *static_cast<GameObjHandle*>(data) = anchor;
+            return 1;
+        };
+        mWorld.mMessages.clear();
+        VantorHurtHelper::ApplyPlayAndMoveToCameras(*hero, BXVector3(1.0f, 0.0f, 2.0f), FacingPlusZ());
+        const auto told = mWorld.Of(CameraMsg::kApplyPlayAndMove);
+        if (anchor != kHeroHandle) {
+            EXPECT_TRUE(told.empty()) << "camera answering the tree " << tree;
+            continue;
+        }
+        ASSERT_EQ(told.size(), 2u);
+        EXPECT_EQ(told[0].to, kActiveCamera);
+        EXPECT_EQ(told[1].to, kSecondCamera);
+        EXPECT_EQ(FakeHeroWorld::PayloadAs<ApplyPlayAndMove_MsgData>(told[0]).mTarget.z, 2.0f);
+    }
+    PlayerData::smPlayerInfo.mhCameraManager = kNoGameObjHandle;
+}
 
 TEST_F(VantorHurtTest, DamageScaledByABadFactorStaysInsideTheCounter)
 {

@@ -460,15 +460,30 @@ TEST_F(ScriptedPoleTest, StagesSendTheirMessagesAndActions)
     EXPECT_TRUE(ActionsReached().empty());
 }
 
-// Cameras anchored on the animation the hero plays follow the placement.
-TEST_F(ScriptedPoleTest, CamerasFollowingTheRunningAnimationAreMovedWithIt)
+// Cameras following the hero follow the placement while he plays on the
+// cue; a camera answers the object it follows, never an animation.
+TEST_F(ScriptedPoleTest, CamerasFollowingTheHeroAreMovedWithHim)
 {
+    constexpr GameObjHandle kHeroHandle = 0x9013E100;
     constexpr GameObjHandle kActiveCamera = 0x9013E101;
     constexpr GameObjHandle kSourceCamera = 0x9013E102;
     constexpr ResourceHandle kRunning = 0x0C0FFEE0;
-    for (const bool anchored : {true, false}) {
+    struct Case {
+        GameObjHandle anchor;
+        ResourceHandle playing;
+        bool moved;
+    };
+    const Case cases[] = {
+        {kHeroHandle, kRunning, true},
+        {kRunning, kRunning, false},
+        {kHeroHandle + 1, kRunning, false},
+        {kHeroHandle, kNoResourceHandle, false},
+    };
+    // His tree on his own object, as when he runs.
+    (*mpHero)->GetAnimTree() = AnimTreeHelper(AnimTreeHelper::kOwnTree, kHeroHandle);
+    for (const Case& c : cases) {
         M& module = MakePole(PoleRecord(M::NEXTMODULE_NONE));
-        mWorld.mPlaying[M::kHeroCue] = kRunning;
+        mWorld.mPlaying[M::kHeroCue] = c.playing;
         mWorld.mAnswers[kCameraManager] = [](uint32_t id, void* data) -> uint32_t {
             if (id == CameraMsg::kGetActiveCamHandle)
                 *static_cast<GameObjHandle*>(data) = kActiveCamera;
@@ -476,16 +491,16 @@ TEST_F(ScriptedPoleTest, CamerasFollowingTheRunningAnimationAreMovedWithIt)
                 *static_cast<GameObjHandle*>(data) = kSourceCamera;
             return 1;
         };
-        mWorld.mAnswers[kActiveCamera] = [anchored](uint32_t id, void* data) -> uint32_t {
+        mWorld.mAnswers[kActiveCamera] = [anchor = c.anchor](uint32_t id, void* data) -> uint32_t {
             if (id == CameraMsg::kGetAnchor)
-                *static_cast<uint32_t*>(data) = anchored ? kRunning : kRunning + 1;
+                *static_cast<GameObjHandle*>(data) = anchor;
             return 1;
         };
         mWorld.mMessages.clear();
         Activate(module);
         const std::vector<GameObjHandle> expected =
-            anchored ? std::vector<GameObjHandle>{kActiveCamera, kSourceCamera} : std::vector<GameObjHandle>{};
-        EXPECT_EQ(Receivers(CameraMsg::kApplyPlayAndMove), expected) << "anchored " << anchored;
+            c.moved ? std::vector<GameObjHandle>{kActiveCamera, kSourceCamera} : std::vector<GameObjHandle>{};
+        EXPECT_EQ(Receivers(CameraMsg::kApplyPlayAndMove), expected) << std::hex << c.anchor << " " << c.playing;
     }
 }
 
