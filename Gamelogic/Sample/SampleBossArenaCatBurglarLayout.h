@@ -15,7 +15,7 @@ inline constexpr const char* kCatBurglarName = "CatBurglarBoss";
 inline constexpr float kCatBurglarStartX = 0.0f;
 inline constexpr float kCatBurglarStartZ = 10.0f;
 inline constexpr const char* kCatBurglarModel = "CatBurglarModel";
-inline constexpr uint32_t kCatBurglarColour = 0x3A3A58FFu;
+inline constexpr uint32_t kCatBurglarColour = 0x5A4A8AFFu;
 inline constexpr uint32_t kCatBurglarTrim = 0xB0A0E0FFu;
 // Its bulk, slimmer than the hero's foes: half its width, its height and
 // half its length.

@@ -165,17 +165,20 @@ TEST_F(SampleBossCatBurglarTest, TheHeroFightsTheCatBurglarThroughItsPhasesToIts
     EXPECT_EQ(first.phase, CatBurglar::kPhaseFirst);
 
     // Its phases only ever move on, each in turn, and its health only ever
-    // falls; the hero lives through it.
+    // falls; its blows land on the hero, who lives through it.
     std::vector<uint32_t> phases = {first.phase};
+    uint32_t heroLowest = first.heroHealth;
     for (size_t i = 1; i < mSnapshots.size(); ++i) {
         const Snapshot& now = mSnapshots[i];
         ASSERT_TRUE(now.found) << "frame " << now.frame;
         EXPECT_LE(now.health, mSnapshots[i - 1].health) << "frame " << now.frame;
         EXPECT_GE(now.phase, mSnapshots[i - 1].phase) << "frame " << now.frame;
-        EXPECT_GT(now.heroHealth, 0u) << "frame " << now.frame;
+        heroLowest = std::min(heroLowest, now.heroHealth);
         if (now.phase != phases.back())
             phases.push_back(now.phase);
     }
+    EXPECT_LT(heroLowest, first.heroHealth) << mTrace;
+    EXPECT_GT(heroLowest, 0u) << mTrace;
     const std::vector<uint32_t> expected = {CatBurglar::kPhaseFirst, CatBurglar::kPhaseSecond, CatBurglar::kPhaseLast};
     EXPECT_EQ(phases, expected) << mTrace;
 
