@@ -42,6 +42,8 @@ struct Snapshot {
     int64_t frame = 0;
     bool found = false;
     uint32_t phase = 0;
+    // The phase its knowledge bank holds for the combat tree.
+    int bankPhase = 0;
     const char* module = "none";
     uint32_t event = 0;
     uint32_t health = 0;
@@ -104,6 +106,7 @@ Snapshot TakeSnapshot(int64_t frame)
         return snapshot;
     snapshot.at = fighttrace::Object(kCatBurglarName)->worldMatrix.GetRow(3);
     snapshot.phase = boss->GetPhase();
+    snapshot.bankPhase = boss->mCombatBank.miCurrentPhase;
     snapshot.module = ModuleName(*boss);
     snapshot.event = boss->muiCurrentEvent;
     snapshot.health = boss->mHealth.muiCurrent;
@@ -164,8 +167,9 @@ TEST_F(SampleBossCatBurglarTest, TheHeroFightsTheCatBurglarThroughItsPhasesToIts
     EXPECT_EQ(first.health, first.maximum);
     EXPECT_EQ(first.phase, CatBurglar::kPhaseFirst);
 
-    // Its phases only ever move on, each in turn, and its health only ever
-    // falls; its blows land on the hero, who lives through it.
+    // Its phases only ever move on, each in turn, and reach its knowledge
+    // bank; its health only ever falls; its blows land on the hero, who
+    // lives through it.
     std::vector<uint32_t> phases = {first.phase};
     uint32_t heroLowest = first.heroHealth;
     for (size_t i = 1; i < mSnapshots.size(); ++i) {
@@ -173,6 +177,7 @@ TEST_F(SampleBossCatBurglarTest, TheHeroFightsTheCatBurglarThroughItsPhasesToIts
         ASSERT_TRUE(now.found) << "frame " << now.frame;
         EXPECT_LE(now.health, mSnapshots[i - 1].health) << "frame " << now.frame;
         EXPECT_GE(now.phase, mSnapshots[i - 1].phase) << "frame " << now.frame;
+        EXPECT_EQ(now.bankPhase, int(now.phase)) << "frame " << now.frame;
         heroLowest = std::min(heroLowest, now.heroHealth);
         if (now.phase != phases.back())
             phases.push_back(now.phase);
