@@ -1,7 +1,7 @@
 // The CatBurglar's arena run as the game runs it: the creature bosses' pit
 // and the CatBurglar, followed frame by frame while the hero runs up the
-// pit and punches it, walks into the zones that start its second and last
-// phases, and punches it until its health is gone. A run's trace (one row
+// pit and punches it until its health is gone, its second and last phases
+// starting as its health falls past their thresholds. A run's trace (one row
 // every ten frames: the CatBurglar's place, phase, the module on its
 // behaviour layer, its event, health and dodges, the hero's place, main
 // module and health, the boss bar's value and the camera's slot) is
@@ -34,9 +34,11 @@ static_assert(CatBurglar::kActionPhaseSecond == kActionPhaseSecond && CatBurglar
 
 constexpr const char* kScript = "input/BossCatBurglar.txt";
 constexpr const char* kGolden = "golden/SampleBossCatBurglar.txt";
-constexpr unsigned int kFrames = 900;
+constexpr unsigned int kFrames = 600;
 constexpr int64_t kTraceEvery = 10;
 constexpr float kNoBar = -1.0f;
+constexpr float kFullBar = 1.0f;
+constexpr float kFullPercent = 100.0f;
 
 struct Snapshot {
     int64_t frame = 0;
@@ -187,22 +189,36 @@ TEST_F(SampleBossCatBurglarTest, TheHeroFightsTheCatBurglarThroughItsPhasesToIts
     const std::vector<uint32_t> expected = {CatBurglar::kPhaseFirst, CatBurglar::kPhaseSecond, CatBurglar::kPhaseLast};
     EXPECT_EQ(phases, expected) << mTrace;
 
-    // Each phase costs it health before the next one starts.
-    for (uint32_t phase : expected) {
-        const auto last = std::find_if(mSnapshots.rbegin(), mSnapshots.rend(),
-                                       [phase](const Snapshot& s) { return s.phase == phase; });
+    // A later phase starts with the hit that takes its health past the
+    // phase's threshold, and the boss bar shows the phase while it lives.
+    struct PhaseCase {
+        uint32_t phase;
+        float threshold;
+        float bar;
+    };
+    constexpr PhaseCase kPhases[] = {{CatBurglar::kPhaseFirst, kFullPercent, kFullBar},
+                                     {CatBurglar::kPhaseSecond, kPhaseSecondAtPercent, kBarAtSecond},
+                                     {CatBurglar::kPhaseLast, kPhaseLastAtPercent, kBarAtLast}};
+    const auto percent = [&first](const Snapshot& s) { return kFullPercent * float(s.health) / float(first.maximum); };
+    for (const PhaseCase& c : kPhases) {
         const auto start =
-            std::find_if(mSnapshots.begin(), mSnapshots.end(), [phase](const Snapshot& s) { return s.phase == phase; });
-        ASSERT_NE(last, mSnapshots.rend());
-        EXPECT_LT(last->health, start->health) << "phase " << phase << "\n" << mTrace;
+            std::find_if(mSnapshots.begin(), mSnapshots.end(), [&c](const Snapshot& s) { return s.phase == c.phase; });
+        ASSERT_NE(start, mSnapshots.end()) << "phase " << c.phase;
+        EXPECT_LE(percent(*start), c.threshold) << "phase " << c.phase << "\n" << mTrace;
+        if (start != mSnapshots.begin()) {
+            EXPECT_GT(percent(*(start - 1)), c.threshold) << "phase " << c.phase << "\n" << mTrace;
+        }
+        for (auto s = start; s != mSnapshots.end() && s->phase == c.phase; ++s) {
+            if (s->barShown && s->health > 0) {
+                EXPECT_FLOAT_EQ(s->bar, c.bar) << "frame " << s->frame;
+            }
+        }
     }
 
-    // The boss bar shows over the fight and is lowered as each phase starts.
+    // It ends dead, its bar emptied.
     const Snapshot& end = mSnapshots.back();
     EXPECT_TRUE(end.barShown) << mTrace;
-    EXPECT_FLOAT_EQ(end.bar, kBarAtLast) << mTrace;
-
-    // It ends dead.
+    EXPECT_FLOAT_EQ(end.bar, 0.0f) << mTrace;
     EXPECT_EQ(end.health, 0u) << mTrace;
     EXPECT_EQ(end.event, uint32_t(BaseEnemy::EVENT_DEATH)) << mTrace;
     EXPECT_STREQ(end.module, "death") << mTrace;
