@@ -11,6 +11,7 @@
 
 #include "BaseUtils/BUCRC.h"
 #include "SampleApartmentHub.h"
+#include "SampleBossArenaCatBurglar.h"
 #include "SampleBossArenaDestroyer.h"
 #include "SampleBossArenaDestroyer3.h"
 #include "SampleBossArenaExo.h"
@@ -18,7 +19,6 @@
 #include "SampleBossArenaRobot.h"
 #include "SampleBossArenaSaurian.h"
 #include "SampleBossArenaSkink.h"
-#include "SampleBossArenaCatBurglar.h"
 #include "SampleCollisionMap.h"
 #include "SampleEffects.h"
 #include "SampleFightCourse.h"
