@@ -50,11 +50,15 @@ inline constexpr MapPlace kPlaces[] = {
 inline constexpr uint32_t kPlaceCount = 3;
 
 // The map's windows: the frame over the lower screen, the map twice its
-// size in it, and on the map the hero's marker where the hero stands.
+// size in it, and on the map the hero's marker where the hero stands and
+// the go-to marker.
 inline constexpr const char* kMapFrameName = "HubMapFrame";
 inline constexpr const char* kMapPictureName = "HubMapPicture";
 inline constexpr const char* kHeroMarkerName = "HubMapHeroMarker";
 inline constexpr const char* kSelectionFrameName = "HubMapSelection";
+// Where the stylus was held on the map, or the selected place's icon: a tap
+// on it walks the hero's marker there.
+inline constexpr const char* kGoToMarkerName = "HubMapGoToMarker";
 inline constexpr std::array<float, 2> kMapSize = {2.0f, 2.0f};
 inline constexpr std::array<float, 2> kMapStart = {-0.5f, -0.5f};
 inline constexpr std::array<float, 2> kIconSize = {0.05f, 0.066f};

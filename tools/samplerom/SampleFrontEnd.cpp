@@ -1444,8 +1444,11 @@ PackageHud HubMapHud(NameCrcFn crc)
                                             kLowerScreen, crc("HubMapSelectionRing")),
                                  kMapTextPriority));
     hud.windows.push_back(PictureBox(crc(kHeroMarkerName), map, kHeroMarkerRect, kLowerScreen, crc("HubMapHero")));
-    hud.windows.push_back(
-        Hidden(PictureBox(crc("HubMapGoToMarker"), map, kGoToRect, kLowerScreen, crc("HubMapGoTo")), kForeground));
+    // Where the stylus was held on the map; a tap on it walks the hero there.
+    WindowDesc goTo =
+        Hidden(PictureBox(crc(kGoToMarkerName), map, kGoToRect, kLowerScreen, crc("HubMapGoTo")), kForeground);
+    goTo.touchable = true;
+    hud.windows.push_back(goTo);
     hud.windows.push_back(
         Hidden(Box(crc("HubMapMarkerSize"), map, kMarkerSizeRect, kLowerScreen, kNoBackground), kForeground));
     hud.strings.push_back({Map::kNoHoverString, u"CHOOSE A PLACE"});
@@ -1459,6 +1462,10 @@ PackageHud HubMapHud(NameCrcFn crc)
                                crc("HubMapTitle")));
     hud.windows.push_back(
         Line(crc("HubMapHelpLine"), Map::kOpenWindowName, {0.05f, 0.52f, 0.9f, 0.4f}, kUpperScreen, crc("HubMapHelp")));
+    // The marker's walk ends on a place with a question: go there?
+    AddDialogs(crc, hud);
+    hud.strings.push_back({Map::kTitleString, u"CITY MAP"});
+    hud.strings.push_back({Map::kQuestionString, u"GO TO THIS PLACE"});
     return hud;
 }
 
@@ -1618,14 +1625,20 @@ PauseScreens HubMap(NameCrcFn crc)
         iconButton.nameCrc, ButtonArgs(crc, kNoName, {{screen, Map::kActionPointTapped, {}}},
                                        {{screen, Map::kActionHover, {}}}, {{screen, Map::kActionHoverEnded, {}}}));
     GameObjRecord goTo = LogicObject(crc, Map::kGoToMarkerObjectName, "HubMapGoToButton", "ClickableHUD");
-    goTo.logic->paramBlock = ParamBlockChunk(goTo.nameCrc, ButtonArgs(crc, crc("HubMapGoToMarker"), {}, {}, {}));
+    // A tap on the go-to marker walks the hero's marker to it.
+    goTo.logic->paramBlock = ParamBlockChunk(
+        goTo.nameCrc, ButtonArgs(crc, crc(kGoToMarkerName), {{screen, Map::kActionGoTo, {}}}, {}, {}));
     GameObjRecord screenObject = LogicObject(crc, screen, "HubMap", "HUDLevelSelectionMap");
     screenObject.references = HudReferences(crc, hud);
     screenObject.logic->paramBlock = ParamBlockChunk(screenObject.nameCrc, HubMapArgs(crc));
     map.objects = {LogicObject(crc, ClickableHUDManager::kObjectName, "HubMapTouch", "ClickableHUDManager"), iconButton,
                    goTo};
+    map.objects.push_back(LogicObject(crc, crc("HubMapDialogs"), "HubMapDialogs", "HUDWindowManager"));
+    map.objects.push_back(
+        LogicObject(crc, BaseWindowComponentObj::kTemplateName, "HubMapDialog", "BaseWindowComponentObj"));
     map.objects.push_back(screenObject);
-    map.classes = {"ClickableHUDManager", "ClickableHUD", "HUDLevelSelectionMap"};
+    map.classes = {"ClickableHUDManager", "ClickableHUD", "HUDWindowManager", "BaseWindowComponentObj",
+                   "HUDLevelSelectionMap"};
     return map;
 }
 

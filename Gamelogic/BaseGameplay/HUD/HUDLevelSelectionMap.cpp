@@ -188,6 +188,11 @@ bool HUDLevelSelectionMap::Down(uint32_t input) const
     return gpAPIInput != nullptr && gpAPIInput->IsInputDown(input, kAllLayers);
 }
 
+bool HUDLevelSelectionMap::Held(uint32_t input) const
+{
+    return Axis(input) != 0.0f;
+}
+
 float HUDLevelSelectionMap::Axis(uint32_t input) const
 {
     return gpAPIInput != nullptr ? gpAPIInput->GetInput(input, kAllLayers) : 0.0f;
@@ -613,7 +618,10 @@ uint32_t HUDLevelSelectionMap::HandleMessage(uint32_t id, void* data)
         mbAsking = false;
         if (mbConfirmed && muiToConfirm < muiPointCount) {
             FireList(kArgOnActivateActions);
-            maPoints[muiToConfirm].mpPoi->Activate();
+            // A point that does not hand the map back decides where it goes
+            // (a trigger's own actions may close it): the map stays.
+            if (!maPoints[muiToConfirm].mpPoi->Activate())
+                return 1;
         }
         SetNextState(STATE_ACTIVE, kMapCurrentSlot);
         return 1;
@@ -722,6 +730,9 @@ void HUDLevelSelectionMap::Leave(bool forDestruction)
     FireList(kArgOnLeaveActions);
     if (!forDestruction) {
         UnselectPoint();
+        // A selection made by a tap ends with the visit: the next visit's
+        // first drag places the go-to marker.
+        mbJustSelected = false;
         if (gpAPI3DS != nullptr)
             gpAPI3DS->SetStereoActive(true);
         Send(mhOpener, kMsgUnselected, nullptr);
@@ -812,7 +823,7 @@ void HUDLevelSelectionMap::UpdateActive(float dt)
 {
     mMap.AnimUpdate(dt);
     mfRepeatTimer -= dt;
-    const bool touching = Down(kInputTouch);
+    const bool touching = Held(kInputTouch);
     mfHoldTime = touching ? mfHoldTime + dt : 0.0f;
     if (Down(kInputBack)) {
         PlaySound(kSoundBack);
@@ -864,7 +875,7 @@ void HUDLevelSelectionMap::Scroll()
 void HUDLevelSelectionMap::UpdateScrolling(float dt)
 {
     mfFrameTime = dt;
-    const bool touching = Down(kInputTouch);
+    const bool touching = Held(kInputTouch);
     if (touching)
         mfHoldTime += dt;
     if (Down(kInputBack)) {
@@ -900,7 +911,7 @@ void HUDLevelSelectionMap::UpdateStopScrolling(float dt)
         Leave(false);
         return;
     }
-    const bool touching = Down(kInputTouch);
+    const bool touching = Held(kInputTouch);
     mfHoldTime = touching ? mfHoldTime + dt : 0.0f;
     if (touching && mfHoldTime >= kScrollHoldTime) {
         mvLastTouch = TouchPos();
@@ -1016,8 +1027,7 @@ void HUDLevelSelectionMap::EnterBeforeGoTo(uint32_t)
 
 void HUDLevelSelectionMap::UpdateGoTo(float dt)
 {
-    if (Down(kInputTouch) && mfHoldTime == 0.0f) {
-        mfHoldTime = dt;
+    if (Down(kInputTouch)) {
         if (mbJustSelected) {
             mbJustSelected = false;
         } else {
@@ -1027,8 +1037,6 @@ void HUDLevelSelectionMap::UpdateGoTo(float dt)
         SetNextState(STATE_BEFORE_GO_TO, kMapCurrentSlot);
         return;
     }
-    if (!Down(kInputTouch))
-        mfHoldTime = 0.0f;
     const BXVector2 before = mHeroMarker.GetPos();
     const bool arrived =
         mvGoToDir.SquaredLength() == 0.0f || StepHeroTowards(mGoToMarker.GetPos(), Float(kArgHeroMarkerSpeed) * dt);

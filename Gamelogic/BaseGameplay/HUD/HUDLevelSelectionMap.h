@@ -212,7 +212,10 @@ private:
     void FireList(uint32_t offset) const;
     uint32_t Send(GameObjHandle to, uint32_t id, void* data) const;
     void PlaySound(uint32_t field) const;
+    // Pressed in this frame.
     bool Down(uint32_t input) const;
+    // Held down, whenever it was pressed.
+    bool Held(uint32_t input) const;
     float Axis(uint32_t input) const;
     BXVector2 TouchPos() const;
     // The stick and fling y scale: the map texture's width over its height.

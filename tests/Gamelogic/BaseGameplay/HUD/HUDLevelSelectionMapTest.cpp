@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -46,9 +48,11 @@ protected:
             T().Trace("post ", target, id, data);
             smSend(target, params, id, const_cast<void*>(data));
         };
+        // As the engine's: the stylus is down in the frame it touches the
+        // screen, and held (its value) as long as it stays.
         mInputFamily.IsInputDown = [](uint32_t index, uint32_t) {
             const Pad& pad = T().mPad;
-            return index == LSMap::kInputTouch ? pad.touch : pad.down.count(index) != 0;
+            return index == LSMap::kInputTouch ? pad.touch && !T().mbWasTouching : pad.down.count(index) != 0;
         };
         mInputFamily.GetInput = [](uint32_t index, uint32_t) -> float {
             const Pad& pad = T().mPad;
@@ -142,6 +146,11 @@ protected:
         Step();
         ASSERT_EQ(StateOf(mScreen), LSMap::STATE_ACTIVE);
     }
+    void Step()
+    {
+        MapPOIWorld::Step();
+        mbWasTouching = mPad.touch;
+    }
     void Frames(int count, const Pad& pad)
     {
         mPad = pad;
@@ -150,6 +159,28 @@ protected:
         mPad = Pad();
     }
     void Tap(uint32_t point) { ActionFrom(mScreen, Screen().GetPoint(point).mhIcon, LSMap::kActionPointTapped); }
+    // A tap on the go-to marker, the stylus at the pad's spot.
+    void TapGoTo(const Pad& at)
+    {
+        mPad = at;
+        ActionFrom(mScreen, mRecorders["goto"]->GetHandle(), LSMap::kActionGoTo);
+        Step();
+        mPad = Pad();
+    }
+    // The states the map goes through until it is Active again.
+    std::vector<uint32_t> WalkStates()
+    {
+        std::vector<uint32_t> states;
+        for (int i = 0; i < 600; ++i) {
+            const uint32_t state = StateOf(mScreen);
+            if (states.empty() || states.back() != state)
+                states.push_back(state);
+            if (state == LSMap::STATE_ACTIVE || state == LSMap::STATE_CONFIRM_ACTIVATE_POI)
+                break;
+            Step();
+        }
+        return states;
+    }
     uint32_t Request(uint32_t id, const BXVector2& target, float factor)
     {
         MoveRequest_MsgData request{target, factor, mReplyTo->GetHandle()};
@@ -162,6 +193,7 @@ protected:
     std::unique_ptr<std::vector<uint32_t>> mMapArgs;
     uint32_t mOpenWords[7] = {};
     Pad mPad;
+    bool mbWasTouching = false;
     bool mbClearReply = false;
 };
 
@@ -224,6 +256,86 @@ TEST_F(HUDLevelSelectionMapTest, HeldDragScrollsAndFlings)
     Step();
     Step();
     EXPECT_EQ(StateOf(mScreen), LSMap::STATE_ACTIVE);
+}
+
+// The stylus held on the map puts the go-to marker under it; a tap on the
+// marker walks the hero's marker there, the map keeping him in the screen's
+// centre, and the map is Active again. With a point selected the marker
+// stands on its icon whatever the tap: the walk there ends with the
+// question, whose yes activates the point; a trigger point does not hand
+// the map back, so the map does not return to Active on its own (the
+// point's actions may have closed it).
+TEST_F(HUDLevelSelectionMapTest, HeldStylusPlacesTheGoToMarkerAndTheWalkEndsThere)
+{
+    MakeMap();
+    Point(0, 0.6f, 0.2f);
+    Open();
+    Pad hold;
+    hold.touch = true;
+    hold.touchX = 240.0f;
+    hold.touchY = 60.0f;
+    Frames(13, hold);
+    EXPECT_EQ(StateOf(mScreen), LSMap::STATE_SCROLLING);
+    // (0.75, 0.25) on the screen is (0.625, 0.375) on the map; the marker
+    // is centred there.
+    EXPECT_NEAR(PosOf(kGoToWindow).x, 0.615f, 1e-4f);
+    EXPECT_NEAR(PosOf(kGoToWindow).y, 0.365f, 1e-4f);
+    // Released without a move: no fling.
+    for (int i = 0; i < 5 && StateOf(mScreen) != LSMap::STATE_ACTIVE; ++i)
+        Step();
+    ASSERT_EQ(StateOf(mScreen), LSMap::STATE_ACTIVE);
+
+    LogicLog().clear();
+    TapGoTo(hold);
+    std::vector<uint32_t> states = WalkStates();
+    EXPECT_NE(std::find(states.begin(), states.end(), LSMap::STATE_GO_TO), states.end());
+    EXPECT_EQ(states.back(), LSMap::STATE_ACTIVE);
+    EXPECT_NEAR(PosOf(kHeroWindow).x, 0.615f, 1e-4f);
+    EXPECT_NEAR(PosOf(kHeroWindow).y, 0.365f, 1e-4f);
+    // Centred: the map position plus twice the marker's centre is 0.5.
+    EXPECT_NEAR(PosOf(kMapWindow).x + 2.0f * (PosOf(kHeroWindow).x + 0.025f), 0.5f, 1e-3f);
+    EXPECT_NEAR(PosOf(kMapWindow).y + 2.0f * (PosOf(kHeroWindow).y + 0.025f), 0.5f, 1e-3f);
+    EXPECT_EQ(Received("goto", LSMap::kMsgDeactivate), 1u);
+    EXPECT_EQ(Received("goto", LSMap::kMsgActivate), 1u);
+
+    Tap(0);
+    Pad elsewhere;
+    elsewhere.touch = true;
+    elsewhere.touchX = 10.0f;
+    elsewhere.touchY = 10.0f;
+    TapGoTo(elsewhere);
+    states = WalkStates();
+    ASSERT_EQ(states.back(), LSMap::STATE_CONFIRM_ACTIVATE_POI);
+    EXPECT_FLOAT_EQ(PosOf(kHeroWindow).x, PosOf(kIconBase).x);
+    EXPECT_FLOAT_EQ(PosOf(kHeroWindow).y, PosOf(kIconBase).y);
+    EXPECT_EQ(Received("target", TriggerUtil::kMsgDoAction), 0u);
+    Answer(mScreen, true);
+    Send(mScreen, LSMap::kMsgWindowClosed, nullptr);
+    Step();
+    EXPECT_EQ(Received("target", TriggerUtil::kMsgDoAction), 1u);
+    EXPECT_EQ(StateOf(mScreen), LSMap::STATE_CONFIRM_ACTIVATE_POI);
+}
+
+// A point tapped and activated, the map left and opened again: the first
+// drag of the new visit places the go-to marker under the stylus.
+TEST_F(HUDLevelSelectionMapTest, NextVisitsFirstDragPlacesTheGoToMarker)
+{
+    MakeMap();
+    Point(0, 0.6f, 0.2f);
+    Open();
+    Tap(0);
+    Tap(0);
+    ActionFrom(mScreen, mOpener->GetHandle(), LSMap::kActionLeave);
+    Step();
+    Open();
+    Pad hold;
+    hold.touch = true;
+    hold.touchX = 240.0f;
+    hold.touchY = 60.0f;
+    Frames(13, hold);
+    ASSERT_EQ(StateOf(mScreen), LSMap::STATE_SCROLLING);
+    EXPECT_NEAR(PosOf(kGoToWindow).x, 0.615f, 1e-4f);
+    EXPECT_NEAR(PosOf(kGoToWindow).y, 0.365f, 1e-4f);
 }
 
 TEST_F(HUDLevelSelectionMapTest, FlingStopsAtTheBorderOnThatAxis)
