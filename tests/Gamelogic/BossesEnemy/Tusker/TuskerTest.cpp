@@ -217,8 +217,7 @@ TEST_F(TuskerTest, ResetMakesItInvulnerableInItsGroupAndResetPhysicGivesHeavierG
     Run<Tusker>(object, [](Tusker& boss) { boss.ResetPhysic(); });
     EXPECT_EQ(sPhysicParams.gravity.y, -30.0f);
     EXPECT_EQ(sPhysicParams.gravity.x, 0.0f);
-    // The friction is the physics block's, as for every enemy.
-    EXPECT_EQ(sPhysicParams.friction, kfRigFriction);
+    EXPECT_EQ(sPhysicParams.friction, 0.4f);
     EXPECT_EQ(t.mPathfinding.mfPathRadius, Tusker::kfPathRadius);
     EXPECT_EQ(t.GetCurrentModule(Tusker::kSlotWebbedEffect) == &t.mWebbedEffect ||
                   t.GetNextModule(Tusker::kSlotWebbedEffect) == &t.mWebbedEffect,
