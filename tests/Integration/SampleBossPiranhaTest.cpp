@@ -12,12 +12,12 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "BossArenaFrame.h"
 #include "FightTrace.h"
 #include "Gamelogic/BaseGameplay/HealthSystem/HealthManager.h"
 #include "Gamelogic/BaseNPC/Misc/HUDHealthBarDestroyer.h"
@@ -26,8 +26,6 @@
 #include "Gamelogic/Sample/SampleBossArenaPiranhaLayout.h"
 #include "Gamelogic/Sample/SampleHeroHudLayout.h"
 #include "HeroTraceTest.h"
-#include "PngPicture.h"
-#include "support/CommandOutput.h"
 #include "support/HostTest.h"
 
 namespace SampleBossPiranhaTest_cpp {
@@ -237,55 +235,21 @@ TEST_F(SampleBossPiranhaTest, TheHeroPunchesTheGroupUntilItsLastMemberIsDefeated
 // group: the Piranhas' blue, the hero's red and the boss bar's green fill.
 class SampleBossPiranhaFramesTest : public HostTest {};
 
-std::string SourceDir()
-{
-    const char* root = std::getenv("GAME_TEST_SOURCE_DIR");
-    return root ? root : ".";
-}
-
-template <class Test>
-uint32_t Count(const PngPicture& picture, Test test)
-{
-    uint32_t count = 0;
-    for (size_t p = 0; p + 2 < picture.rgb.size(); p += PngPicture::kChannels)
-        count += test(&picture.rgb[p]) ? 1 : 0;
-    return count;
-}
-
 bool PiranhaBlue(const uint8_t* c)
 {
     constexpr uint8_t kBlueAtLeast = 120, kRedBelow = 90, kGreenBelow = 120;
     return c[2] >= kBlueAtLeast && c[0] < kRedBelow && c[1] < kGreenBelow;
 }
 
-bool HeroRed(const uint8_t* c)
-{
-    constexpr uint8_t kRedAtLeast = 140, kGreenBelow = 40;
-    return c[0] >= kRedAtLeast && c[1] < kGreenBelow;
-}
-
-bool BarGreen(const uint8_t* c)
-{
-    constexpr uint8_t kGreenAtLeast = 160, kOthersBelow = 90;
-    return c[1] >= kGreenAtLeast && c[0] < kOthersBelow && c[2] < kOthersBelow;
-}
-
 TEST_F(SampleBossPiranhaFramesTest, TheUpperScreenShowsTheGroupTheHeroAndTheBossBar)
 {
+    using namespace bossarenaframe;
     // Just before his first punch: all three Piranhas in front of him.
     constexpr uint32_t kFrame = 240;
-    constexpr uint32_t kPiranhaPixels = 1000, kHeroPixels = 500, kBarPixels = 1000;
-    const std::string frames = Root() + "/frames";
-    const std::string command = std::string(GAME_BINARY) + " --rom " + GAME_BOSS_ARENA_PIRANHA_DIR + " --save " +
-                                Root() + "/save --system " + Root() + "/system --input " + SourceDir() +
-                                "/tests/Integration/" + kScript + " --frames " + std::to_string(kFrame + 1) +
-                                " --clock virtual --dump-frames " + frames + " --dump-from " + std::to_string(kFrame) +
-                                " --dump-every 1 2>&1";
-    const std::string output = CommandOutput(command);
-    char name[40];
-    std::snprintf(name, sizeof name, "/frame_%06u_upper.png", kFrame);
+    constexpr uint32_t kPiranhaPixels = 1000;
     PngPicture upper;
-    ASSERT_TRUE(upper.Read(frames + name)) << frames + name << "\n" << output;
+    std::string output;
+    ASSERT_TRUE(UpperScreen(Root(), GAME_BOSS_ARENA_PIRANHA_DIR, kScript, kFrame, upper, output)) << output;
     EXPECT_GE(Count(upper, PiranhaBlue), kPiranhaPixels);
     EXPECT_GE(Count(upper, HeroRed), kHeroPixels);
     EXPECT_GE(Count(upper, BarGreen), kBarPixels);
