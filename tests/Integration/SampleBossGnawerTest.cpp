@@ -61,8 +61,9 @@ const Gnawer* Boss()
     return static_cast<const Gnawer*>(object->logicInstances->GetLogic());
 }
 
-// The module on the Gnawer's behaviour layer: its combat, its evade, its
-// death, or another of the enemy's.
+// The module on the Gnawer's behaviour layer: its combat, its part in the
+// hero's synchronised move, its evade, its death, or another of the
+// enemy's.
 const char* ModuleName(const Gnawer& boss)
 {
     const BaseObject* module = boss.GetCurrentModule(BaseEnemy::kLayerBehavior);
@@ -70,6 +71,8 @@ const char* ModuleName(const Gnawer& boss)
         return "none";
     if (module == &boss.mCombat)
         return "combat";
+    if (module == &boss.mCombatSync)
+        return "sync";
     if (module == &boss.mEvade)
         return "evade";
     if (module == &boss.mDeath)

@@ -68,8 +68,8 @@ const Piranha* PiranhaAt(uint32_t index)
     return static_cast<const Piranha*>(object->logicInstances->GetLogic());
 }
 
-// The module on a Piranha's behaviour layer: its combat, its death, or
-// another of the enemy's.
+// The module on a Piranha's behaviour layer: its combat, its part in the
+// hero's synchronised move, its death, or another of the enemy's.
 const char* ModuleName(const Piranha& boss)
 {
     const BaseObject* module = boss.GetCurrentModule(BaseEnemy::kLayerBehavior);
@@ -77,6 +77,8 @@ const char* ModuleName(const Piranha& boss)
         return "none";
     if (module == &boss.mCombat)
         return "combat";
+    if (module == &boss.mCombatSync)
+        return "sync";
     if (module == &boss.mDeath)
         return "death";
     return "other";
@@ -185,9 +187,11 @@ TEST_F(SampleBossPiranhaTest, TheHeroPunchesTheGroupUntilItsLastMemberIsDefeated
 
     // Health only falls; a member that counts its group counts exactly the
     // members that have not died (itself among them while it lives), the
-    // dead ones too. The group may teleport as they attack and stops at the
-    // hero's first blow.
-    bool allCounting = false, teleported = false, stopped = false;
+    // dead ones too. Teleporting is switched for the whole group at once:
+    // allowed at first, barred as they start attacking, allowed again once
+    // the hero lands a blow.
+    bool allCounting = false;
+    std::vector<int> teleport = {first.members[0].canTeleport};
     uint32_t heroLowest = first.heroHealth;
     for (size_t i = 1; i < mSnapshots.size(); ++i) {
         const Snapshot& was = mSnapshots[i - 1];
@@ -198,22 +202,18 @@ TEST_F(SampleBossPiranhaTest, TheHeroPunchesTheGroupUntilItsLastMemberIsDefeated
             const Member& m = now.members[p];
             ASSERT_TRUE(m.found) << "frame " << now.frame;
             EXPECT_LE(m.health, was.members[p].health) << "frame " << now.frame;
+            EXPECT_EQ(m.canTeleport, now.members[0].canTeleport) << "frame " << now.frame;
             counting = counting && m.counting;
             if (m.counting && was.members[p].counting) {
                 EXPECT_EQ(m.count, Living(now)) << "frame " << now.frame << "\n" << mTrace;
             }
         }
         allCounting = allCounting || counting;
-        const bool allTeleport =
-            std::all_of(now.members.begin(), now.members.end(), [](const Member& m) { return m.canTeleport != 0; });
-        const bool noneTeleport =
-            std::none_of(now.members.begin(), now.members.end(), [](const Member& m) { return m.canTeleport != 0; });
-        teleported = teleported || (allCounting && allTeleport);
-        stopped = stopped || (teleported && noneTeleport);
+        if (teleport.back() != now.members[0].canTeleport)
+            teleport.push_back(now.members[0].canTeleport);
     }
     EXPECT_TRUE(allCounting) << mTrace;
-    EXPECT_TRUE(teleported) << mTrace;
-    EXPECT_TRUE(stopped) << mTrace;
+    EXPECT_EQ(teleport, std::vector<int>({1, 0, 1})) << mTrace;
     EXPECT_LT(heroLowest, first.heroHealth) << mTrace;
     EXPECT_GT(heroLowest, 0u) << mTrace;
 

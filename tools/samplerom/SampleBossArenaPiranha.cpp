@@ -32,9 +32,9 @@ constexpr uint32_t kArgStartAttackActions = 0x1C;
 constexpr uint32_t kArgHitActions = 0x3C;
 
 // Each Piranha's record: the creature bosses' enemy fields; as it starts
-// attacking the hero it starts counting its group and lets the group
-// teleport, and the first hit the hero lands on it stops the group's
-// teleporting.
+// attacking the hero it starts counting its group and keeps the group from
+// teleporting, and a hit the hero lands on it lets the group teleport
+// again.
 Bytes PiranhaArgs(NameCrcFn crc, const char* name)
 {
     const uint32_t type = crc("PiranhaArgs");
@@ -43,8 +43,8 @@ Bytes PiranhaArgs(NameCrcFn crc, const char* name)
     record.Raw(Bytes(base.begin() + ArgsRecordWriter::kHeaderSize, base.end()));
     const uint32_t self = crc(name);
     const std::vector<std::pair<uint32_t, std::vector<samplelinked::Action>>> lists = {
-        {kArgStartAttackActions, {{self, kActionStartCheckFriend, {}}, {self, kActionTeleportOn, {}}}},
-        {kArgHitActions, {{self, kActionTeleportOff, {}}}}};
+        {kArgStartAttackActions, {{self, kActionStartCheckFriend, {}}, {self, kActionTeleportOff, {}}}},
+        {kArgHitActions, {{self, kActionTeleportOn, {}}}}};
     for (const auto& [field, actions] : lists) {
         record.PatchU16(field, uint16_t(record.Pos() - field));
         record.PatchU16(field + sizeof(uint16_t), uint16_t(actions.size()));
