@@ -533,14 +533,14 @@ Bytes AnimationsBlock(NameCrcFn crc)
 }
 
 // The hurt animations: for each of the hero's moves, his side of it (in
-// its phase order: reel as it comes, stagger as it lands, slump after).
-Bytes HurtAnimsBlock(NameCrcFn crc)
+// its phase order: reel as it comes, stagger as it lands, the cue given
+// after).
+Bytes HurtAnimsBlockAfter(NameCrcFn crc, uint32_t afterBlowCue)
 {
     constexpr uint32_t kEntryEnd =
         EnemyParamsHelper::kHurtEntryNames + EnemyParamsHelper::kHurtEntryFields * sizeof(uint32_t);
     const uint32_t type = crc(kThugBlockType);
-    const uint32_t phaseCues[] = {crc(kThugCueNames[THUG_REEL]), crc(kThugCueNames[THUG_STAGGER]),
-                                  crc(kThugCueNames[THUG_SLUMP])};
+    const uint32_t phaseCues[] = {crc(kThugCueNames[THUG_REEL]), crc(kThugCueNames[THUG_STAGGER]), afterBlowCue};
     // The last of his phases (the one after the blow lands) is where a
     // finisher fells him.
     constexpr uint32_t kLastPhaseField = 2;
@@ -561,6 +561,12 @@ Bytes HurtAnimsBlock(NameCrcFn crc)
         }
     }
     return record.Build();
+}
+
+// His own, slumping after a blow.
+Bytes HurtAnimsBlock(NameCrcFn crc)
+{
+    return HurtAnimsBlockAfter(crc, crc(kThugCueNames[THUG_SLUMP]));
 }
 
 // The combat set-up: his combat tree, no tree switch, an orange halo while
@@ -1036,11 +1042,24 @@ void AddFightKit(NameCrcFn crc, HeroCourse& course)
 
 Bytes ThugKindRootWith(NameCrcFn crc, const char* animations)
 {
+    return ThugKindRootWith(crc, animations, kThugBlockNames[EnemyParamsHelper::SLOT_HURT_ANIMATIONS]);
+}
+
+Bytes ThugKindRootWith(NameCrcFn crc, const char* animations, const char* hurtAnimations)
+{
     std::vector<std::pair<uint32_t, uint32_t>> words;
-    for (uint32_t slot = EnemyParamsHelper::SLOT_ANIMATIONS; slot <= EnemyParamsHelper::SLOT_COMBAT_PARAMS; ++slot)
-        words.push_back({EnemyParamsHelper::kRootFirstReference + sizeof(uint32_t) * (slot - 1),
-                         crc(slot == EnemyParamsHelper::SLOT_ANIMATIONS ? animations : kThugBlockNames[slot])});
+    for (uint32_t slot = EnemyParamsHelper::SLOT_ANIMATIONS; slot <= EnemyParamsHelper::SLOT_COMBAT_PARAMS; ++slot) {
+        const char* name = slot == EnemyParamsHelper::SLOT_ANIMATIONS        ? animations
+                           : slot == EnemyParamsHelper::SLOT_HURT_ANIMATIONS ? hurtAnimations
+                                                                             : kThugBlockNames[slot];
+        words.push_back({EnemyParamsHelper::kRootFirstReference + sizeof(uint32_t) * (slot - 1), crc(name)});
+    }
     return PlainBlock(crc, EnemyParamsHelper::kRootFirstReference + sizeof(uint32_t) * 5, words);
+}
+
+Bytes HurtAnimsBlockWith(NameCrcFn crc, const char* afterBlowCue)
+{
+    return HurtAnimsBlockAfter(crc, crc(afterBlowCue));
 }
 
 Bytes FightCoursePackage(NameCrcFn crc, ColourContextFn colour)

@@ -43,6 +43,11 @@ romwriter::GameObjRecord FightThug(NameCrcFn crc, uint32_t index, const romwrite
 // block named as given), for a kind of enemy that shares the rest of the
 // thug kind's parameters but plays animations of its own.
 romwriter::Bytes ThugKindRootWith(NameCrcFn crc, const char* animations);
+// The same with another table of hurt animations as well.
+romwriter::Bytes ThugKindRootWith(NameCrcFn crc, const char* animations, const char* hurtAnimations);
+// The thug kind's table of hurt animations with the cue given in place of
+// the slump after a blow that does not fell him.
+romwriter::Bytes HurtAnimsBlockWith(NameCrcFn crc, const char* afterBlowCue);
 
 // The level's music: its bank (exploring, then combat), a music manager
 // holding the level's state group (exploring from the start), and a

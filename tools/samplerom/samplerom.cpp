@@ -15,8 +15,10 @@
 #include "SampleBossArenaDestroyer.h"
 #include "SampleBossArenaDestroyer3.h"
 #include "SampleBossArenaExo.h"
+#include "SampleBossArenaGnawer.h"
 #include "SampleBossArenaHunter.h"
 #include "SampleBossArenaRobot.h"
+#include "SampleBossArenaPiranha.h"
 #include "SampleBossArenaSaurian.h"
 #include "SampleBossArenaSkink.h"
 #include "SampleCollisionMap.h"
@@ -720,18 +722,19 @@ Bytes ColourContext(uint32_t colour)
 // fourth course, the fifth, the machinery level, the sixth, the fight, the
 // saurian's arena, the skink's, the exo-suit boss's arena, the second
 // destroyer's arena, the hunter's, the walking robot's, the apartment hub,
-// the third destroyer's, the CatBurglar's.
+// the third destroyer's, the CatBurglar's, the Piranhas', the Gnawer's.
 int main(int argc, char** argv)
 {
     constexpr int kStreetArg = 2;
     constexpr int kFirstCourseArg = 3;
-    constexpr int kCourseCount = 15;
+    constexpr int kCourseCount = 17;
     if (argc < kFirstCourseArg || argc > kFirstCourseArg + kCourseCount) {
         std::fprintf(stderr, "usage: samplerom GAME_DIR STREET_DIR [HERO_OUT_DIR [HERO_COURSE4_DIR "
                              "[HERO_COURSE5_DIR [HERO_MACHINERY_DIR [HERO_COURSE6_DIR [FIGHT_COURSE_DIR "
                              "[SAURIAN_ARENA_DIR [SKINK_ARENA_DIR [BOSS_ARENA_EXO_DIR "
                              "[BOSS_ARENA_DESTROYER_DIR [BOSS_ARENA_HUNTER_DIR [BOSS_ARENA_ROBOT_DIR "
-                             "[APARTMENT_HUB_DIR [BOSS_ARENA_DESTROYER3_DIR [BOSS_ARENA_CATBURGLAR_DIR]]]]]]]]]]]]]]]\n");
+                             "[APARTMENT_HUB_DIR [BOSS_ARENA_DESTROYER3_DIR [BOSS_ARENA_CATBURGLAR_DIR "
+                             "[BOSS_ARENA_PIRANHA_DIR [BOSS_ARENA_GNAWER_DIR]]]]]]]]]]]]]]]]]\n");
         return 2;
     }
     BUCrcInitTable();
@@ -754,7 +757,8 @@ int main(int argc, char** argv)
         &samplehero::BossArenaSaurianPackage, &samplehero::BossArenaSkinkPackage, &samplehero::BossArenaExoPackage,
         &samplehero::BossArenaDestroyerPackage, &samplehero::BossArenaHunterPackage,
         &samplehero::BossArenaRobotPackage,   &samplehero::ApartmentHubPackage,
-        &samplehero::BossArenaDestroyer3Package, &samplehero::BossArenaCatBurglarPackage};
+        &samplehero::BossArenaDestroyer3Package, &samplehero::BossArenaCatBurglarPackage,
+        &samplehero::BossArenaPiranhaPackage,    &samplehero::BossArenaGnawerPackage};
     for (int arg = kFirstCourseArg; arg < argc; ++arg)
         if (!Write(argv[arg], "Data/Main.pak", courses[arg - kFirstCourseArg](&Crc, &ColourContext)))
             return 1;
