@@ -18,6 +18,8 @@
 #include "SampleBossArenaRobot.h"
 #include "SampleBossArenaSaurian.h"
 #include "SampleBossArenaSkink.h"
+#include "SampleBossArenaStingtail.h"
+#include "SampleBossArenaTusker.h"
 #include "SampleCollisionMap.h"
 #include "SampleEffects.h"
 #include "SampleFightCourse.h"
@@ -719,18 +721,19 @@ Bytes ColourContext(uint32_t colour)
 // fourth course, the fifth, the machinery level, the sixth, the fight, the
 // saurian's arena, the skink's, the exo-suit boss's arena, the second
 // destroyer's arena, the hunter's, the walking robot's, the apartment hub,
-// the third destroyer's.
+// the third destroyer's, the stingtail's, the tusker's.
 int main(int argc, char** argv)
 {
     constexpr int kStreetArg = 2;
     constexpr int kFirstCourseArg = 3;
-    constexpr int kCourseCount = 14;
+    constexpr int kCourseCount = 16;
     if (argc < kFirstCourseArg || argc > kFirstCourseArg + kCourseCount) {
         std::fprintf(stderr, "usage: samplerom GAME_DIR STREET_DIR [HERO_OUT_DIR [HERO_COURSE4_DIR "
                              "[HERO_COURSE5_DIR [HERO_MACHINERY_DIR [HERO_COURSE6_DIR [FIGHT_COURSE_DIR "
                              "[SAURIAN_ARENA_DIR [SKINK_ARENA_DIR [BOSS_ARENA_EXO_DIR "
                              "[BOSS_ARENA_DESTROYER_DIR [BOSS_ARENA_HUNTER_DIR [BOSS_ARENA_ROBOT_DIR "
-                             "[APARTMENT_HUB_DIR [BOSS_ARENA_DESTROYER3_DIR]]]]]]]]]]]]]]\n");
+                             "[APARTMENT_HUB_DIR [BOSS_ARENA_DESTROYER3_DIR [BOSS_ARENA_STINGTAIL_DIR "
+                             "[BOSS_ARENA_TUSKER_DIR]]]]]]]]]]]]]]]]\n");
         return 2;
     }
     BUCrcInitTable();
@@ -753,7 +756,8 @@ int main(int argc, char** argv)
         &samplehero::BossArenaSaurianPackage, &samplehero::BossArenaSkinkPackage, &samplehero::BossArenaExoPackage,
         &samplehero::BossArenaDestroyerPackage, &samplehero::BossArenaHunterPackage,
         &samplehero::BossArenaRobotPackage,   &samplehero::ApartmentHubPackage,
-        &samplehero::BossArenaDestroyer3Package};
+        &samplehero::BossArenaDestroyer3Package, &samplehero::BossArenaStingtailPackage,
+        &samplehero::BossArenaTuskerPackage};
     for (int arg = kFirstCourseArg; arg < argc; ++arg)
         if (!Write(argv[arg], "Data/Main.pak", courses[arg - kFirstCourseArg](&Crc, &ColourContext)))
             return 1;
