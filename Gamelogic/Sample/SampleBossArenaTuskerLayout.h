@@ -14,10 +14,10 @@ inline constexpr const char* kTuskerName = "TuskerBoss";
 inline constexpr float kTuskerStartX = 0.0f;
 inline constexpr float kTuskerStartZ = 10.0f;
 inline constexpr const char* kTuskerModel = "TuskerModel";
-inline constexpr uint32_t kTuskerColour = 0x6A4A3AFFu;
+inline constexpr uint32_t kTuskerColour = 0x2A6AAAFFu;
 inline constexpr uint32_t kTuskerTrim = 0xE8E0C8FFu;
-// Its bulk, broad and heavy: half its width, its height and half its
-// length.
+// Steel blue, which nothing else in the pit comes near. Its bulk, broad
+// and heavy: half its width, its height and half its length.
 inline constexpr std::array<float, 3> kTuskerSize = {0.9f, 1.4f, 1.3f};
 
 // Its traps: slabs beside the pit's middle, hidden until sprung; the list

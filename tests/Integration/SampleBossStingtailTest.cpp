@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "BossArenaPicture.h"
 #include "FightTrace.h"
 #include "Gamelogic/BaseEnemies/AI/GameLogic/EnemyDeath.h"
 #include "Gamelogic/BaseGameplay/HealthSystem/HealthManager.h"
@@ -241,6 +242,25 @@ TEST_F(SampleBossStingtailTest, TheHeroPunchesTheStingtailThroughItsPhasesUntilI
     EXPECT_EQ(last.health, 0u) << mTrace;
     EXPECT_EQ(last.event, uint32_t(BaseEnemy::EVENT_DEATH)) << mTrace;
     EXPECT_STREQ(last.module, "death") << mTrace;
+}
+
+// The game program on the arena: as the fight goes on, the upper screen
+// shows the stingtail in its purple, the hero and the boss bar.
+class SampleBossStingtailPictureTest : public bossarenapicture::BossArenaPictureTest {};
+
+TEST_F(SampleBossStingtailPictureTest, TheUpperScreenShowsTheBossTheHeroAndTheBar)
+{
+    using namespace bossarenapicture;
+    // The stingtail as lit: its colour with a little of the light's.
+    constexpr ColourRange kLitBoss = {32, 127, 0, 23, 48, 191};
+    constexpr int64_t kShownFrame = 300;
+    PngPicture upper;
+    std::string output;
+    ASSERT_TRUE(RunGame(GAME_BOSS_ARENA_STINGTAIL_DIR, kScript, kShownFrame, upper, output)) << output;
+    EXPECT_NE(output.find("exit code 0"), std::string::npos) << output;
+    EXPECT_GT(CountPixels(upper, kLitBoss), kMinimumPixels);
+    EXPECT_GT(CountPixels(upper, kHeroRed), kMinimumPixels);
+    EXPECT_GT(CountPixels(upper, kBarGreen), kMinimumPixels);
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "BossArenaPicture.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "FightTrace.h"
 #include "Gamelogic/BaseEnemies/AI/GameLogic/EnemyDeath.h"
@@ -216,6 +217,25 @@ TEST_F(SampleBossTuskerTest, TheHeroSpringsATrapAndTheTuskerShrugsOffHisPunches)
     EXPECT_TRUE(mSnapshots[1].barShown) << mTrace;
     EXPECT_TRUE(last.barShown) << mTrace;
     EXPECT_FLOAT_EQ(last.bar, kBarFull) << mTrace;
+}
+
+// The game program on the arena: as the fight goes on, the upper screen
+// shows the tusker in its steel blue, the hero and the boss bar.
+class SampleBossTuskerPictureTest : public bossarenapicture::BossArenaPictureTest {};
+
+TEST_F(SampleBossTuskerPictureTest, TheUpperScreenShowsTheBossTheHeroAndTheBar)
+{
+    using namespace bossarenapicture;
+    // The tusker as lit: its colour with a little of the light's.
+    constexpr ColourRange kLitBoss = {0, 63, 24, 127, 64, 255};
+    constexpr int64_t kShownFrame = 300;
+    PngPicture upper;
+    std::string output;
+    ASSERT_TRUE(RunGame(GAME_BOSS_ARENA_TUSKER_DIR, kScript, kShownFrame, upper, output)) << output;
+    EXPECT_NE(output.find("exit code 0"), std::string::npos) << output;
+    EXPECT_GT(CountPixels(upper, kLitBoss), kMinimumPixels);
+    EXPECT_GT(CountPixels(upper, kHeroRed), kMinimumPixels);
+    EXPECT_GT(CountPixels(upper, kBarGreen), kMinimumPixels);
 }
 
 } // namespace
