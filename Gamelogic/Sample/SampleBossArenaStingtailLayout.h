@@ -1,8 +1,9 @@
 // The stingtail's arena, shared by the sample ROM (which writes it) and the
 // tests that follow the fight: the creature bosses' pit (its layout in
 // SampleBossArenaSaurianLayout.h) with the stingtail waiting at its far
-// end, facing the hero, the object its web rush lands on, the zone it
-// hides in and the boss bar over the fight.
+// end, facing the hero, the object the hero web-rushes to (the rush's end
+// hurts the stingtail), the zone it hides in and the boss bar over the
+// fight.
 #pragma once
 
 #include <array>
@@ -19,9 +20,18 @@ inline constexpr uint32_t kStingtailTrim = 0x3A1A4AFFu;
 // Its bulk: half its width, its height and half its length.
 inline constexpr std::array<float, 3> kStingtailSize = {0.6f, 1.2f, 1.2f};
 
-// The plain object its web rush lands on, parked off the pit's floor.
+// The object its web rush lands on: a scripted web-rush target hung in
+// the air beside where it fights, the hero landing short of it; its start
+// and end tell the stingtail (its own action ids, which the tool does not
+// link with).
 inline constexpr const char* kWebRushObjectName = "StingtailWebRushPerch";
-inline constexpr float kWebRushObjectY = -5.0f;
+inline constexpr std::array<float, 3> kWebRushObjectAt = {-3.0f, 2.0f, 9.0f};
+inline constexpr float kWebRushLandDistance = 1.5f;
+// Its ghost's priority: while the stingtail lives only ghosts of its tap
+// priority or above can be tapped.
+inline constexpr uint32_t kWebRushGhostPriority = 3;
+inline constexpr uint32_t kActionWebRushStart = 0x685099F2;
+inline constexpr uint32_t kActionWebRushEnd = 0x68D39504;
 
 // The zone it hides in: the pit's near half, where the hero fights; the
 // resource that names it.

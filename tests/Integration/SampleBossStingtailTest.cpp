@@ -1,12 +1,13 @@
 // The stingtail's arena run as the game runs it: the creature bosses' pit
 // and the stingtail, followed frame by frame while the hero runs up the pit
-// towards it and punches it until its health is gone. A run's trace (one
-// row every ten frames: the stingtail's place, its melee or hiding phase,
-// the module on its behaviour layer, its event, health, the attacks its
-// thresholds opened, the hero's place, main module and health, the boss
-// bar and the camera's slot) is compared with a golden file; a run that
-// differs leaves its trace in SampleBossStingtail.actual.txt in the test's
-// working folder.
+// towards it, punches it, web-rushes to the target hung beside it (the
+// rush's end hurts it) and punches it until its health is gone. A run's
+// trace (one row every ten frames: the stingtail's place, its melee or
+// hiding phase, the module on its behaviour layer, its event, health, the
+// attacks its thresholds opened, the hero's place, main module and health,
+// the boss bar and the camera's slot) is compared with a golden file; a run
+// that differs leaves its trace in SampleBossStingtail.actual.txt in the
+// test's working folder.
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -38,6 +39,8 @@ using namespace samplehero::stingtail;
 static_assert(Stingtail::kParamsHidingRecheckTime == kParamsHidingRecheckTime &&
               Stingtail::kParamsWebRushDamage == kParamsWebRushDamage && Stingtail::kParamsBlast == kParamsBlast &&
               Stingtail::kZoneBlockName == kZoneBlockName);
+static_assert(Stingtail::kActionWebRushStart == kActionWebRushStart &&
+              Stingtail::kActionWebRushEnd == kActionWebRushEnd && Stingtail::kTapPriority == kWebRushGhostPriority);
 static_assert(BaseEnemy::kArgHitActions == samplehero::saurian::kMiniBossArgHitActions &&
               EnemyDeath::kArgDeathActions == samplehero::saurian::kMiniBossArgDeathActions &&
               BaseEnemy::kArgCombatZone == samplehero::fight::kThugArgCombatZone);
@@ -227,6 +230,16 @@ TEST_F(SampleBossStingtailTest, TheHeroPunchesTheStingtailThroughItsPhasesUntilI
         }
     }
     EXPECT_TRUE(hid) << mTrace;
+
+    // The hero web-rushed to the target hung beside it: the rush's end took
+    // its health, as no punch can while he rushes.
+    const auto rush = std::find_if(mSnapshots.begin(), mSnapshots.end(),
+                                   [](const Snapshot& s) { return s.heroModule == Vantor::VNMODULE_WEBRUSH; });
+    ASSERT_NE(rush, mSnapshots.end()) << mTrace;
+    const auto landed = std::find_if(rush, mSnapshots.end(),
+                                     [](const Snapshot& s) { return s.heroModule != Vantor::VNMODULE_WEBRUSH; });
+    ASSERT_NE(landed, mSnapshots.end()) << mTrace;
+    EXPECT_LT(landed->health, rush->health) << mTrace;
 
     // The bar shows over the whole fight, full at first and empty at the
     // end; the hero took blows but lives, and the stingtail died.
