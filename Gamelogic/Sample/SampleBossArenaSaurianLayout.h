@@ -75,6 +75,11 @@ inline constexpr uint32_t kPoiResource = 0x4DDF664D;
 inline constexpr uint32_t kPoiCheckpointResource = 0x15B3DF8C;
 // The mini boss's argument record ends after its three graph names.
 inline constexpr uint32_t kMiniBossArgsEnd = 0x70;
+// In that record: its death and hit action lists, and the name of its
+// trap list (the enemy's own offsets, which the tool does not link with).
+inline constexpr uint32_t kMiniBossArgDeathActions = 0x0C;
+inline constexpr uint32_t kMiniBossArgHitActions = 0x3C;
+inline constexpr uint32_t kMiniBossArgTrapParams = 0x68;
 
 // The creature bosses' own animations (the rest of their parameters are
 // the thug kind's): their animation list's name and its entries' kinds,

@@ -107,11 +107,10 @@ GameObjRecord WithArgs(GameObjRecord object, const Bytes& record)
     return object;
 }
 
-// A record of zero words up to its end, with the words given at their
-// offsets.
-Bytes Record(uint32_t type, uint32_t end, const std::vector<std::pair<uint32_t, uint32_t>>& words)
+// Zero words up to the record's end, with the words given at their
+// offsets (the last given for an offset holds).
+void FillWords(ArgsRecordWriter& record, uint32_t end, const std::vector<std::pair<uint32_t, uint32_t>>& words)
 {
-    ArgsRecordWriter record(type);
     while (record.Pos() < end) {
         uint32_t word = 0;
         for (const auto& [at, value] : words)
@@ -119,6 +118,12 @@ Bytes Record(uint32_t type, uint32_t end, const std::vector<std::pair<uint32_t, 
                 word = value;
         record.U32(word);
     }
+}
+
+Bytes Record(uint32_t type, uint32_t end, const std::vector<std::pair<uint32_t, uint32_t>>& words)
+{
+    ArgsRecordWriter record(type);
+    FillWords(record, end, words);
     return record.Build();
 }
 
@@ -352,6 +357,11 @@ std::vector<GameObjRecord> PinRushObjects(NameCrcFn crc)
 
 Bytes CreatureBossArgs(NameCrcFn crc, const char* type)
 {
+    return CreatureBossArgs(crc, type, {});
+}
+
+Bytes CreatureBossArgs(NameCrcFn crc, const char* type, const CreatureBossExtras& extras)
+{
     using namespace fight;
     constexpr uint32_t kEnd = kMiniBossArgsEnd;
     std::vector<std::pair<uint32_t, uint32_t>> words = {
@@ -361,7 +371,14 @@ Bytes CreatureBossArgs(NameCrcFn crc, const char* type)
         {kThugArgRootParams, crc(kCreatureRoot)}};
     for (uint32_t at = kThugArgsEnd; at < kEnd; at += sizeof(uint32_t))
         words.push_back({at, kNoName});
-    return Record(crc(type), kEnd, words);
+    words.insert(words.end(), extras.words.begin(), extras.words.end());
+    ArgsRecordWriter record(crc(type));
+    FillWords(record, kEnd, words);
+    if (!extras.deathCues.empty())
+        ActionList(crc, record, kMiniBossArgDeathActions, extras.deathCues, crc(kRelayCueAction));
+    if (!extras.hitCues.empty())
+        ActionList(crc, record, kMiniBossArgHitActions, extras.hitCues, crc(kRelayCueAction));
+    return record.Build();
 }
 
 GameObjRecord CreatureBoss(NameCrcFn crc, const CreatureBossLook& look, const samplestatue::SkeletonNames& skeleton)

@@ -5,6 +5,10 @@
 // Gamelogic/Sample/SampleBossArenaSaurianLayout.h).
 #pragma once
 
+#include <cstdint>
+#include <utility>
+#include <vector>
+
 #include "SampleHeroLevel.h"
 
 namespace samplehero {
@@ -39,6 +43,16 @@ romwriter::GameObjRecord CreatureBoss(NameCrcFn crc, const CreatureBossLook& loo
 // rooted at the thug kind's parameters, no patrol graphs, interludes,
 // combat zone or side, then no evade, trap or teleport graph.
 romwriter::Bytes CreatureBossArgs(NameCrcFn crc, const char* type);
+
+// What a boss's argument record holds beyond those fields: words at their
+// offsets (over the common ones), and the objects its death and hit action
+// lists cue (relays, which take any action).
+struct CreatureBossExtras {
+    std::vector<std::pair<uint32_t, uint32_t>> words;
+    std::vector<const char*> deathCues;
+    std::vector<const char*> hitCues;
+};
+romwriter::Bytes CreatureBossArgs(NameCrcFn crc, const char* type, const CreatureBossExtras& extras);
 
 // The pit's package with its boss: the boss, the list of what attackers aim
 // at after it, the path finder and the controller that names the pit's

@@ -14,7 +14,8 @@ using namespace romwriter;
 using namespace skink;
 
 // The blast on enemies around: a plain hit reaching 3 m, 10 points at
-// every difficulty.
+// every difficulty (a hit-damage record's fields other than its reach and
+// points are those of a plain hit).
 constexpr uint32_t kBlastType = 0, kBlastElement = 0, kBlastSetting1 = 0, kBlastSetting3 = 0;
 constexpr float kBlastRadius = 3.0f;
 constexpr uint32_t kBlastDamage = 10;
@@ -24,7 +25,6 @@ constexpr uint32_t kDifficultyValues = 3;
 // spacing, then the blast's hit record after the field that points to it.
 Bytes SkinkBlock(NameCrcFn crc)
 {
-    const uint32_t type = crc("SkinkHitDamageArgs");
     ArgsRecordWriter record(kParamsType);
     while (record.Pos() < kParamsFirstPoint)
         record.U32(0);
@@ -33,17 +33,22 @@ Bytes SkinkBlock(NameCrcFn crc)
     record.U16(0).U16(0);
     record.PatchU16(blastAt, uint16_t(record.Pos() - blastAt));
     const uint32_t hit = record.Pos();
-    record.U32(ArgsRecordWriter::kHeaderSize + (6 + kDifficultyValues) * sizeof(uint32_t)).U32(type).U32(1);
-    record.U32(kBlastType).U32(kBlastElement).U32(kBlastSetting1).F32(kBlastRadius).U32(kBlastSetting3);
-    const uint32_t damageAt = record.Pos();
-    record.U16(0).U16(0);
-    record.PatchU16(damageAt, uint16_t(record.Pos() - damageAt));
-    for (uint32_t i = 0; i < kDifficultyValues; ++i)
-        record.U32(kBlastDamage);
+    AppendHitDamage(record, crc("SkinkHitDamageArgs"), kBlastRadius, kBlastDamage);
     return hit == kParamsEnemyBlast + sizeof(uint32_t) ? record.Build() : Bytes{};
 }
 
 } // namespace
+
+void AppendHitDamage(ArgsRecordWriter& record, uint32_t type, float radius, uint32_t damage)
+{
+    record.U32(ArgsRecordWriter::kHeaderSize + (6 + kDifficultyValues) * sizeof(uint32_t)).U32(type).U32(1);
+    record.U32(kBlastType).U32(kBlastElement).U32(kBlastSetting1).F32(radius).U32(kBlastSetting3);
+    const uint32_t damageAt = record.Pos();
+    record.U16(0).U16(0);
+    record.PatchU16(damageAt, uint16_t(record.Pos() - damageAt));
+    for (uint32_t i = 0; i < kDifficultyValues; ++i)
+        record.U32(damage);
+}
 
 GameObjRecord AddSkink(NameCrcFn crc, HeroCourse& course, float x, float z)
 {

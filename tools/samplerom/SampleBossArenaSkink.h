@@ -3,7 +3,10 @@
 // fall back to (the layout is in Gamelogic/Sample/SampleBossArenaSkinkLayout.h).
 #pragma once
 
+#include <cstdint>
+
 #include "SampleHeroLevel.h"
+#include "support/writer/ParamBlockWriter.h"
 
 namespace samplehero {
 
@@ -15,5 +18,9 @@ romwriter::Bytes BossArenaSkinkPackage(NameCrcFn crc, ColourContextFn colour);
 // arguments and parameter block, is returned for the level to place before
 // the list of what attackers aim at.
 romwriter::GameObjRecord AddSkink(NameCrcFn crc, HeroCourse& course, float x, float z);
+
+// A hit-damage record at the writer's place: a plain hit reaching 'radius'
+// metres, 'damage' points at every difficulty.
+void AppendHitDamage(romwriter::ArgsRecordWriter& record, uint32_t type, float radius, uint32_t damage);
 
 } // namespace samplehero

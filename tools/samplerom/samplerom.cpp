@@ -21,6 +21,8 @@
 #include "SampleBossArenaPiranha.h"
 #include "SampleBossArenaSaurian.h"
 #include "SampleBossArenaSkink.h"
+#include "SampleBossArenaStingtail.h"
+#include "SampleBossArenaTusker.h"
 #include "SampleCollisionMap.h"
 #include "SampleEffects.h"
 #include "SampleFightCourse.h"
@@ -722,19 +724,21 @@ Bytes ColourContext(uint32_t colour)
 // fourth course, the fifth, the machinery level, the sixth, the fight, the
 // saurian's arena, the skink's, the exo-suit boss's arena, the second
 // destroyer's arena, the hunter's, the walking robot's, the apartment hub,
-// the third destroyer's, the CatBurglar's, the Piranhas', the Gnawer's.
+// the third destroyer's, the CatBurglar's, the Piranhas', the Gnawer's,
+// the Stingtail's, the Tusker's.
 int main(int argc, char** argv)
 {
     constexpr int kStreetArg = 2;
     constexpr int kFirstCourseArg = 3;
-    constexpr int kCourseCount = 17;
+    constexpr int kCourseCount = 19;
     if (argc < kFirstCourseArg || argc > kFirstCourseArg + kCourseCount) {
         std::fprintf(stderr, "usage: samplerom GAME_DIR STREET_DIR [HERO_OUT_DIR [HERO_COURSE4_DIR "
                              "[HERO_COURSE5_DIR [HERO_MACHINERY_DIR [HERO_COURSE6_DIR [FIGHT_COURSE_DIR "
                              "[SAURIAN_ARENA_DIR [SKINK_ARENA_DIR [BOSS_ARENA_EXO_DIR "
                              "[BOSS_ARENA_DESTROYER_DIR [BOSS_ARENA_HUNTER_DIR [BOSS_ARENA_ROBOT_DIR "
                              "[APARTMENT_HUB_DIR [BOSS_ARENA_DESTROYER3_DIR [BOSS_ARENA_CATBURGLAR_DIR "
-                             "[BOSS_ARENA_PIRANHA_DIR [BOSS_ARENA_GNAWER_DIR]]]]]]]]]]]]]]]]]\n");
+                             "[BOSS_ARENA_PIRANHA_DIR [BOSS_ARENA_GNAWER_DIR [BOSS_ARENA_STINGTAIL_DIR "
+                             "[BOSS_ARENA_TUSKER_DIR]]]]]]]]]]]]]]]]]]]\n");
         return 2;
     }
     BUCrcInitTable();
@@ -758,7 +762,8 @@ int main(int argc, char** argv)
         &samplehero::BossArenaDestroyerPackage, &samplehero::BossArenaHunterPackage,
         &samplehero::BossArenaRobotPackage,   &samplehero::ApartmentHubPackage,
         &samplehero::BossArenaDestroyer3Package, &samplehero::BossArenaCatBurglarPackage,
-        &samplehero::BossArenaPiranhaPackage,    &samplehero::BossArenaGnawerPackage};
+        &samplehero::BossArenaPiranhaPackage,    &samplehero::BossArenaGnawerPackage,
+        &samplehero::BossArenaStingtailPackage,  &samplehero::BossArenaTuskerPackage};
     for (int arg = kFirstCourseArg; arg < argc; ++arg)
         if (!Write(argv[arg], "Data/Main.pak", courses[arg - kFirstCourseArg](&Crc, &ColourContext)))
             return 1;

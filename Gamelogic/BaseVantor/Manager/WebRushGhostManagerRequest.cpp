@@ -58,6 +58,37 @@ bool InZone(const BXVector3& s, float minX, float maxX, float minY, float maxY)
     return s.x >= minX && s.x <= maxX && s.y >= minY && s.y <= maxY;
 }
 
+// A centre zone's statics: width, height, x and y ranges.
+using ZoneFields = float* const[6];
+ZoneFields kTapZone = {&WebRushGhostManager::smfCenterTapZoneWidth, &WebRushGhostManager::smfCenterTapZoneHeight,
+                       &WebRushGhostManager::smfCenterTapZoneMinX,  &WebRushGhostManager::smfCenterTapZoneMaxX,
+                       &WebRushGhostManager::smfCenterTapZoneMinY,  &WebRushGhostManager::smfCenterTapZoneMaxY};
+ZoneFields kCentreZone = {&WebRushGhostManager::smfCenterZoneWidth, &WebRushGhostManager::smfCenterZoneHeight,
+                          &WebRushGhostManager::smfCenterZoneMinX,  &WebRushGhostManager::smfCenterZoneMaxX,
+                          &WebRushGhostManager::smfCenterZoneMinY,  &WebRushGhostManager::smfCenterZoneMaxY};
+
+// The camera's ratio came late: the zones still at their default size are
+// laid anew by it, but a zone a fight has set meanwhile (a boss's tap zone
+// over the whole screen) is kept.
+void LayDefaultZonesLate()
+{
+    const auto keep = [](ZoneFields& zone, float(&saved)[6]) {
+        for (size_t i = 0; i < std::size(saved); ++i)
+            saved[i] = *zone[i];
+        return *zone[1] != WebRushGhostManager::kResetZoneSize;
+    };
+    float tap[6], centre[6];
+    const bool keepTap = keep(kTapZone, tap);
+    const bool keepCentre = keep(kCentreZone, centre);
+    WebRushGhostManager::ResetDefaultCenterZone();
+    for (size_t i = 0; i < std::size(tap); ++i) {
+        if (keepTap)
+            *kTapZone[i] = tap[i];
+        if (keepCentre)
+            *kCentreZone[i] = centre[i];
+    }
+}
+
 float CentreScore(float x, float y)
 {
     const float dx = x - WebRushGhostManager::kScreenCentre;
@@ -94,7 +125,7 @@ void WebRushGhostManager::StartRequest()
     if (!(smfCamAspectRatio > 0.0f)) {
         ReadCamAspect();
         if (smfCamAspectRatio > 0.0f)
-            ResetDefaultCenterZone();
+            LayDefaultZonesLate();
     }
     if (const BaseArgs* limits = CurrentLimits()) {
         smfCheckMaxDistance = limits->ReadField<float>(kLimitMaxDistance, smfCheckMaxDistance);

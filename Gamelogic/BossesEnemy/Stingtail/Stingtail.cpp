@@ -353,12 +353,19 @@ void Stingtail::EnterMelee(uint32_t)
         WebshotTargetModule::RegisterTarget(mhSelf);
 }
 
+// Once it dies the cycle stops: a dead Stingtail neither hides nor comes
+// back as a web-shot target.
+bool Stingtail::IsBeaten() const
+{
+    return muiCurrentEvent == EVENT_DEATH;
+}
+
 // Melee lasts until its timer runs out, and only once the life is at or
 // below the second threshold.
 void Stingtail::UpdateMelee(float dt)
 {
     UpdatePhaseChange();
-    if (mCombatBank.mfLifePercentageLeft > Param(kParamsSecondThreshold) || mfPhaseTimer <= 0.0f)
+    if (IsBeaten() || mCombatBank.mfLifePercentageLeft > Param(kParamsSecondThreshold) || mfPhaseTimer <= 0.0f)
         return;
     mfPhaseTimer -= dt;
     if (mfPhaseTimer <= 0.0f)
@@ -378,7 +385,7 @@ void Stingtail::EnterHiding(uint32_t)
 void Stingtail::UpdateHiding(float dt)
 {
     UpdatePhaseChange();
-    if (mfPhaseTimer <= 0.0f)
+    if (IsBeaten() || mfPhaseTimer <= 0.0f)
         return;
     mfPhaseTimer -= dt;
     if (mfPhaseTimer > 0.0f)

@@ -111,6 +111,7 @@ public:
 
 private:
     float Param(uint32_t offset) const;
+    bool IsBeaten() const;
     bool IsWebShotTarget() const;
     void FindHidingZone();
     void PlacePerch(const void* frame);

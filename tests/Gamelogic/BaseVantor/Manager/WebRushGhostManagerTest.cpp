@@ -108,6 +108,32 @@ TEST_F(WebRushGhostManagerTest, CameraRatioAskedAgainWhenTheCameraCameLate)
     EXPECT_LT(WGM::smfCenterZoneMinX, WGM::smfCenterZoneMaxX);
 }
 
+// A fight that set its tap zone before the camera's ratio came (a boss
+// started with the manager, widening it over the whole screen) keeps it:
+// only the zones left at their default are laid anew.
+TEST_F(WebRushGhostManagerTest, ALateCameraRatioKeepsATapZoneAFightSet)
+{
+    static float ratio = 0.0f;
+    constexpr float kNoRatio = -1.0f;
+    ratio = kNoRatio;
+    gpAPICamera->GetAspectRatio = [](GameObjHandle, GetObjParams*) -> float { return ratio; };
+    GOGameObj* manager = Manager();
+    WGM::smfCenterTapZoneWidth = WGM::smfCenterTapZoneHeight = 1.0f;
+    WGM::smfCenterTapZoneMinX = WGM::smfCenterTapZoneMinY = 0.0f;
+    WGM::smfCenterTapZoneMaxX = WGM::smfCenterTapZoneMaxY = 1.0f;
+    ratio = kAspect;
+    WebRushGetCenterGhost_MsgData request{};
+    Send(manager, WGM::kMsgGetCenterGhost, &request);
+    EXPECT_FLOAT_EQ(WGM::smfCenterTapZoneWidth, 1.0f);
+    EXPECT_FLOAT_EQ(WGM::smfCenterTapZoneHeight, 1.0f);
+    EXPECT_FLOAT_EQ(WGM::smfCenterTapZoneMinX, 0.0f);
+    EXPECT_FLOAT_EQ(WGM::smfCenterTapZoneMaxX, 1.0f);
+    EXPECT_FLOAT_EQ(WGM::smfCenterTapZoneMinY, 0.0f);
+    EXPECT_FLOAT_EQ(WGM::smfCenterTapZoneMaxY, 1.0f);
+    EXPECT_FLOAT_EQ(WGM::smfCenterZoneMinX, 0.5f - 0.05f / kAspect);
+    EXPECT_FLOAT_EQ(WGM::smfCenterZoneMaxX, 0.5f + 0.05f / kAspect);
+}
+
 TEST_F(WebRushGhostManagerTest, PackageTablesFollowLoadAndKillNotices)
 {
     GOGameObj* manager = Manager();

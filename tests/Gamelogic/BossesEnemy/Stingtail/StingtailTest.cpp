@@ -245,6 +245,34 @@ TEST_F(StingtailTest, MeleeAndHidingAlternateOnlyBelowTheSecondThreshold)
     EXPECT_EQ(s.GetNextState(Stingtail::kSlotPhase), static_cast<uint32_t>(Stingtail::STATE_MELEE));
 }
 
+// Below the second threshold a living Stingtail moves on when its timer
+// runs out; a dead one stays in the phase it was in: it no longer hides,
+// nor comes back out as a web-shot target.
+TEST_F(StingtailTest, TheCycleStopsOnceItIsDead)
+{
+    struct Case {
+        uint32_t state;
+        float time;
+        bool dead;
+        uint32_t next;
+    };
+    const Case cases[] = {{Stingtail::STATE_MELEE, kMeleeTime, false, Stingtail::STATE_HIDING},
+                          {Stingtail::STATE_MELEE, kMeleeTime, true, Stingtail::STATE_MELEE},
+                          {Stingtail::STATE_HIDING, kHidingTime, false, Stingtail::STATE_MELEE},
+                          {Stingtail::STATE_HIDING, kHidingTime, true, Stingtail::STATE_HIDING}};
+    GOGameObj* object = Ready();
+    Stingtail& s = S(object);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "state " << c.state << (c.dead ? " dead" : " living"));
+        Enter(object, c.state);
+        s.SetNextState(c.state, Stingtail::kSlotPhase);
+        s.mCombatBank.mfLifePercentageLeft = 0.0f;
+        s.muiCurrentEvent = c.dead ? BaseEnemy::EVENT_DEATH : 0;
+        Step(object, c.state, c.time);
+        EXPECT_EQ(s.GetNextState(Stingtail::kSlotPhase), c.next);
+    }
+}
+
 TEST_F(StingtailTest, WhileTheHeroIsOutsideTheHidingZoneItStaysHidden)
 {
     GOGameObj* object = Ready(true);
