@@ -22,6 +22,9 @@
 #include "Gamelogic/Common/HUD/ClickableHUDManager.h"
 #include "Gamelogic/Common/HUD/HUDCredits.h"
 #include "Gamelogic/Common/HUD/HUDSettings3DS.h"
+#include "Gamelogic/Common/HUD/HUDSettingsAudio_Mid.h"
+#include "Gamelogic/Common/HUD/HUDSettingsControls_Mid.h"
+#include "Gamelogic/Common/HUD/HUDSettingsMenu_Mid.h"
 #include "Gamelogic/Common/HUD/HUDWindowManager.h"
 #include "Gamelogic/Common/HUD/TextWindowComponent.h"
 #include "Gamelogic/Common/HUD/YesNoWindowComponent.h"
@@ -695,6 +698,181 @@ void AddExtras(NameCrcFn crc, PackageHud& hud)
     hud.pictures.push_back(Solid(crc(kArrowPicture), kArrowTexel));
 }
 
+// ---- the options the main menu opens --------------------------------------------
+
+// A switch: lit when on, dark when off.
+constexpr uint32_t kSwitchOnTexel = 0xF0F0F0FFu, kSwitchOffTexel = 0x383838FFu;
+// A row's label: blue, or orange while the row is the current one; a
+// volume's bar green; the arrows that step it white on the row.
+constexpr uint32_t kLabelTexel = 0x334080FFu, kLabelCurrentTexel = 0xCC5A1AFFu;
+constexpr uint32_t kVolumeBarTexel = 0x40C060FFu, kStepArrowTexel = 0xF0F0F0FFu;
+// The cursor underlines the cell it is in.
+constexpr std::array<float, 4> kCursorRect = {0.0f, 0.85f, 1.0f, 0.15f};
+constexpr float kOptionRowTop = 0.2f, kOptionRowStep = 0.19f, kOptionRowHeight = 0.15f;
+// Wide enough for the longest label of each screen.
+constexpr float kAudioLabelWidth = 0.5f, kControlsLabelWidth = 0.72f;
+constexpr uint16_t kArrowSide = 8;
+
+// An arrow pointing left or right: a triangle on a clear ground.
+Picture ArrowPicture(uint32_t name, bool right)
+{
+    constexpr uint32_t kHalf = kArrowSide / 2;
+    Bytes texels(kArrowSide * kArrowSide * kBytesPerTexel, 0);
+    for (uint32_t y = 0; y < kArrowSide; ++y) {
+        const uint32_t fromMiddle = y < kHalf ? kHalf - 1 - y : y - kHalf;
+        for (uint32_t x = 0; x < kArrowSide; ++x) {
+            const uint32_t fromTip = right ? kArrowSide - 1 - x : x;
+            if (fromTip >= fromMiddle * 2)
+                PutTexel(texels, kArrowSide, x, y, kStepArrowTexel);
+        }
+    }
+    return {name, kArrowSide, texels};
+}
+
+float OptionRowTop(uint32_t row)
+{
+    return kOptionRowTop + kOptionRowStep * float(row);
+}
+
+// A row's label: a picture window whose texture marks the current row,
+// with its words over it.
+void AddOptionLabel(NameCrcFn crc, PackageHud& hud, uint32_t name, uint32_t parent, uint32_t row, float width,
+                    const std::string& string, const char16_t* text)
+{
+    hud.windows.push_back(PictureBox(name, parent, {0.02f, OptionRowTop(row), width, kOptionRowHeight}, kLowerScreen,
+                                     HUDSettingsAudio_Mid::kLabelNormalTexture));
+    hud.strings.push_back({crc(string.c_str()), text});
+    hud.windows.push_back(Line(crc((string + "Window").c_str()), name, {0.02f, 0.1f, 0.96f, 0.8f}, kLowerScreen,
+                               crc(string.c_str())));
+}
+
+void AddOptionTitle(NameCrcFn crc, PackageHud& hud, uint32_t root, const char* string, const char16_t* text)
+{
+    hud.strings.push_back({crc(string), text});
+    hud.windows.push_back(Line(crc((std::string(string) + "Window").c_str()), root, {0.05f, 0.03f, 0.9f, 0.14f},
+                               kLowerScreen, crc(string)));
+}
+
+// The settings menu: AUDIO and CONTROLS, the highlight under the current
+// one.
+void AddSettingsMenu(NameCrcFn crc, PackageHud& hud)
+{
+    using Menu = HUDSettingsMenu_Mid;
+    hud.windows.push_back(
+        Hidden(Box(Menu::kLowerRootName, kNoName, {0.1f, 0.1f, 0.8f, 0.8f}, kLowerScreen, kPanelColour), kForeground));
+    AddOptionTitle(crc, hud, Menu::kLowerRootName, "OptionsTitle", u"OPTIONS");
+    const char* const strings[Menu::kEntryCount] = {"OptionsAudio", "OptionsControls"};
+    const char16_t* const texts[Menu::kEntryCount] = {u"AUDIO", u"CONTROLS"};
+    constexpr float kTop = 0.3f, kStep = 0.28f, kHeight = 0.2f;
+    for (uint32_t i = 0; i < Menu::kEntryCount; ++i) {
+        hud.strings.push_back({crc(strings[i]), texts[i]});
+        hud.windows.push_back(Line(Menu::kEntryNames[i], Menu::kLowerRootName,
+                                   {0.05f, kTop + kStep * float(i), 0.9f, kHeight}, kLowerScreen, crc(strings[i]),
+                                   kItemColour));
+    }
+    hud.windows.push_back(Line(Menu::kHighlightName, Menu::kEntryNames[0], {0.0f, 0.0f, 1.0f, 1.0f}, kLowerScreen,
+                               kNoName, kHighlightColour));
+}
+
+// The audio settings: three volumes, each a bar between a decrease and an
+// increase arrow, and the subtitles switch.
+void AddAudioSettings(NameCrcFn crc, PackageHud& hud)
+{
+    using Audio = HUDSettingsAudio_Mid;
+    const uint32_t root = Audio::kLowerRootName;
+    hud.windows.push_back(
+        Hidden(Box(root, kNoName, {0.04f, 0.06f, 0.92f, 0.88f}, kLowerScreen, kPanelColour), kForeground));
+    AddOptionTitle(crc, hud, root, "OptionsAudioTitle", u"AUDIO");
+    const char16_t* const labels[Audio::ROW_COUNT] = {u"MUSIC", u"EFFECTS", u"VOICES", u"SUBTITLES"};
+    constexpr uint32_t kSwitchRow = Audio::ROW_COUNT - 1;
+    for (uint32_t row = 0; row < Audio::ROW_COUNT; ++row) {
+        const float top = OptionRowTop(row);
+        AddOptionLabel(crc, hud, Audio::kLabelNames[row], root, row, kAudioLabelWidth,
+                       "OptionsAudioRow" + std::to_string(row), labels[row]);
+        if (row == kSwitchRow) {
+            hud.windows.push_back(
+                Box(Audio::kCellNames[row][0], root, {0.54f, top, 0.42f, kOptionRowHeight}, kLowerScreen, kItemColour));
+            hud.windows.push_back(PictureBox(Audio::kIconName, Audio::kCellNames[row][0], {0.04f, 0.15f, 0.2f, 0.7f},
+                                             kLowerScreen, Audio::kIconOnTexture));
+            continue;
+        }
+        hud.windows.push_back(PictureBox(Audio::kCellNames[row][0], root, {0.54f, top, 0.06f, kOptionRowHeight},
+                                         kLowerScreen, crc("OptionsArrowLess")));
+        hud.windows.push_back(PictureBox(Audio::kBarNames[row], root, {0.62f, top + 0.03f, 0.26f, 0.09f},
+                                         kLowerScreen, crc("OptionsVolumeBar")));
+        hud.windows.push_back(PictureBox(Audio::kCellNames[row][1], root, {0.9f, top, 0.06f, kOptionRowHeight},
+                                         kLowerScreen, crc("OptionsArrowMore")));
+    }
+    hud.windows.push_back(Box(Audio::kCursorName, Audio::kCellNames[0][0], kCursorRect, kLowerScreen,
+                              kHighlightColour));
+    hud.pictures.push_back(ArrowPicture(crc("OptionsArrowLess"), false));
+    hud.pictures.push_back(ArrowPicture(crc("OptionsArrowMore"), true));
+    hud.pictures.push_back(Solid(crc("OptionsVolumeBar"), kVolumeBarTexel));
+}
+
+// The controls settings: the camera's two axes and the message box, each
+// a switch; the upper screen says how to use them.
+void AddControlsSettings(NameCrcFn crc, PackageHud& hud)
+{
+    using Controls = HUDSettingsControls_Mid;
+    const uint32_t root = Controls::kLowerRootName;
+    hud.windows.push_back(
+        Hidden(Box(root, kNoName, {0.04f, 0.06f, 0.92f, 0.88f}, kLowerScreen, kPanelColour), kForeground));
+    AddOptionTitle(crc, hud, root, "OptionsControlsTitle", u"CONTROLS");
+    const char16_t* const labels[Controls::ROW_COUNT] = {u"INVERT X AXIS", u"INVERT Y AXIS", u"MESSAGE BOX"};
+    for (uint32_t row = 0; row < Controls::ROW_COUNT; ++row) {
+        AddOptionLabel(crc, hud, Controls::kLabelNames[row], root, row, kControlsLabelWidth,
+                       "OptionsControlsRow" + std::to_string(row), labels[row]);
+        hud.windows.push_back(Box(Controls::kTargetNames[row], root, {0.76f, OptionRowTop(row), 0.2f, kOptionRowHeight},
+                                  kLowerScreen, kItemColour));
+        hud.windows.push_back(PictureBox(Controls::kIconNames[row], Controls::kTargetNames[row],
+                                         {0.25f, 0.15f, 0.5f, 0.7f}, kLowerScreen, Controls::kIconOffTexture));
+    }
+    hud.windows.push_back(Box(Controls::kCursorName, Controls::kTargetNames[0], kCursorRect, kLowerScreen,
+                              kHighlightColour));
+    hud.windows.push_back(Hidden(
+        Box(Controls::kUpperRootName, kNoName, {0.1f, 0.2f, 0.8f, 0.6f}, kUpperScreen, kPanelColour), kForeground));
+    const std::pair<const char*, const char16_t*> hints[] = {{"OptionsHint0", u"LIT SWITCHES ARE ON"},
+                                                             {"OptionsHint1", u"A: SWITCH   B: BACK"}};
+    for (size_t i = 0; i < std::size(hints); ++i) {
+        hud.strings.push_back({crc(hints[i].first), hints[i].second});
+        hud.windows.push_back(Line(crc((std::string(hints[i].first) + "Window").c_str()), Controls::kUpperRootName,
+                                   {0.05f, 0.15f + 0.4f * float(i), 0.9f, 0.3f}, kUpperScreen, crc(hints[i].first)));
+    }
+}
+
+void AddOptions(NameCrcFn crc, PackageHud& hud)
+{
+    AddSettingsMenu(crc, hud);
+    AddAudioSettings(crc, hud);
+    AddControlsSettings(crc, hud);
+    // The audio and the controls screens share their labels' and
+    // switches' textures.
+    hud.pictures.push_back(Solid(HUDSettingsAudio_Mid::kLabelNormalTexture, kLabelTexel));
+    hud.pictures.push_back(Solid(HUDSettingsAudio_Mid::kLabelHighlightedTexture, kLabelCurrentTexel));
+    hud.pictures.push_back(Solid(HUDSettingsAudio_Mid::kIconOnTexture, kSwitchOnTexel));
+    hud.pictures.push_back(Solid(HUDSettingsAudio_Mid::kIconOffTexture, kSwitchOffTexel));
+}
+
+// The settings menu behind the main menu's OPTIONS and its two screens;
+// the audio screen's row lists are empty.
+std::vector<GameObjRecord> OptionsObjects(NameCrcFn crc, std::vector<const char*>& classes)
+{
+    constexpr uint32_t kEmptyList = 0;
+    using Menu = HUDSettingsMenu_Mid;
+    classes.insert(classes.end(), {"HUDSettingsMenu_Mid", "HUDSettingsAudio_Mid", "HUDSettingsControls_Mid"});
+    GameObjRecord audio = LogicObject(crc, Menu::kScreenNames[0], "FrontEndAudioSettings", "HUDSettingsAudio_Mid");
+    audio.logic->paramBlock =
+        ParamBlockChunk(audio.nameCrc, ArgsRecordWriter(crc("HUDSettingsAudioArgs"))
+                                           .U32(kEmptyList)
+                                           .U32(kEmptyList)
+                                           .U32(kEmptyList)
+                                           .U32(kEmptyList)
+                                           .Build());
+    return {LogicObject(crc, FrontScreenKit::kOption1ScreenName, "FrontEndOptions", "HUDSettingsMenu_Mid"), audio,
+            LogicObject(crc, Menu::kScreenNames[1], "FrontEndControlsSettings", "HUDSettingsControls_Mid")};
+}
+
 PackageHud FrontEndHud(NameCrcFn crc)
 {
     using Menu = HUDMainMenu_Mid;
@@ -742,6 +920,7 @@ PackageHud FrontEndHud(NameCrcFn crc)
                                kNoName, kHighlightColour));
     AddDifficultyScreen(crc, hud);
     AddExtras(crc, hud);
+    AddOptions(crc, hud);
     hud.pictures.push_back(PromptWords(crc));
     return hud;
 }
@@ -884,9 +1063,8 @@ void AddDialogs(NameCrcFn crc, PackageHud& hud)
 
 // ---- the settings the phone opens ---------------------------------------------------
 
-// A row's switch: lit when on, dark when off; the row's colour tints it
-// (blue, or red while the row is the current one).
-constexpr uint32_t kSwitchOnTexel = 0xF0F0F0FFu, kSwitchOffTexel = 0x383838FFu;
+// A row's switch (lit when on, dark when off) is tinted by the row's
+// colour: blue, or red while the row is the current one.
 constexpr Colour kRowColour = {0.45f, 0.55f, 1.0f, 1.0f};
 
 // Four rows on the lower screen, each a switch with its label; the upper
@@ -1553,6 +1731,8 @@ Bytes FrontEndPackage(NameCrcFn crc)
         objects.push_back(GameObjChunk(object));
     }
     for (const GameObjRecord& object : ExtrasObjects(crc, classes))
+        objects.push_back(GameObjChunk(object));
+    for (const GameObjRecord& object : OptionsObjects(crc, classes))
         objects.push_back(GameObjChunk(object));
     return WithData(
         [&](const std::vector<uint32_t>& offsets) {
