@@ -691,6 +691,7 @@ void ADAudioBankMgr::InitSubtitleLocalization(ADExtraHeaderInfos* infos)
     slot.muiCount = count;
     slot.mpBlock = infos->mpData + block;
     slot.mpText = infos->mpData + block + kTimingStartOffset + uint64_t{count} * kTimingRecordSize;
+    slot.mpEnd = infos->mpData + size;
 }
 
 const ADExtraHeaderInfos* ADAudioBankMgr::FindExtraHeaderInfos(uint32_t id)
@@ -776,6 +777,28 @@ bool ADAudioBankMgr::GetStreamingSubStringTimes(StringHandle handle, uint32_t in
     start = Real(record + kTimingStartOffset);
     end = Real(record + kTimingEndOffset);
     return true;
+}
+
+// The part starts its record's offset (in characters) into the text and
+// must end, with its terminator, before the data does; the text is read in
+// place, so a part that is not on a character boundary is refused too.
+const char16_t* ADAudioBankMgr::GetStreamingSubString(StringHandle handle, uint32_t index) const
+{
+    const ADSubtitleSlot* slot = GetSubtitleSlot(handle);
+    if (slot == nullptr || slot->mpBlock == nullptr || index >= slot->muiCount)
+        return nullptr;
+    const uint8_t* record = slot->mpBlock + kTimingStartOffset + uint64_t{index} * kTimingRecordSize;
+    const uint64_t at = uint64_t{Word(record)} * sizeof(char16_t);
+    const uint64_t room = static_cast<uint64_t>(slot->mpEnd - slot->mpText);
+    if (at >= room || reinterpret_cast<uintptr_t>(slot->mpText + at) % alignof(char16_t) != 0)
+        return nullptr;
+    const auto* text = reinterpret_cast<const char16_t*>(slot->mpText + at);
+    const uint64_t chars = (room - at) / sizeof(char16_t);
+    for (uint64_t i = 0; i < chars; ++i) {
+        if (text[i] == 0)
+            return text;
+    }
+    return nullptr;
 }
 
 ADAudioMemoryRef** ADAudioBankMgr::FindMemoryRef(uint32_t id)

@@ -136,6 +136,9 @@ public:
 
     uint32_t GetStreamingSubStringCount(StringHandle handle) const;
     bool GetStreamingSubStringTimes(StringHandle handle, uint32_t index, float& start, float& end) const;
+    // A part's text, or null when the slot has no such part or its text
+    // does not lie whole within the header's data.
+    const char16_t* GetStreamingSubString(StringHandle handle, uint32_t index) const;
     // The slots by handle (slot + 1); null for a handle out of range.
     const ADSubtitleSlot* GetSubtitleSlot(StringHandle handle) const;
     const ADPhonemeBlock* GetSecondTableSlot(uint32_t handle) const;

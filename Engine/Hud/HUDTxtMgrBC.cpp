@@ -94,9 +94,11 @@ HUDTxtMgrBC::HUDTxtMgrBC() = default;
 
 const char16_t* HUDTxtMgrBC::GetLocalizedString(StringHandle handle, unsigned subString)
 {
-    // Global strings (the audio layer's subtitle tables) are not read yet.
-    if (!IsPackageString(handle))
+    if (handle == kNoString)
         return nullptr;
+    // A global string is a streamed sound's subtitle in the audio layer.
+    if (!IsPackageString(handle))
+        return gpAudioBankMgrPtr != nullptr ? gpAudioBankMgrPtr->GetStreamingSubString(handle, subString) : nullptr;
     const PKPackage* package = PackageOf(handle);
     if (package == nullptr)
         return nullptr;

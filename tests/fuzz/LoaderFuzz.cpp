@@ -337,6 +337,13 @@ void LoadSoundExtra(const uint8_t* data, size_t size)
                 for (uint32_t i = 0; i <= count && i < 4096; ++i) {
                     float start = 0.0f, end = 0.0f;
                     Check(banks.GetStreamingSubStringTimes(infos->muiSubtitleHandle, i, start, end) == (i < count));
+                    // A part's text is read whole, up to its terminator.
+                    const char16_t* text = banks.GetStreamingSubString(infos->muiSubtitleHandle, i);
+                    if (text != nullptr) {
+                        size_t length = 0;
+                        while (text[length] != 0)
+                            ++length;
+                    }
                 }
                 banks.UpdateActiveLanguage();
             }

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include "Engine/Audio2/ADExtraHeaderInfos.h"
 #include "Engine/Audio2/CMExtraHeader.h"
 #include "Engine/GELanguages.h"
+#include "Engine/Hud/HUDTxtMgrBC.h"
 #include "Engine/Loading/LDChunk.h"
 #include "support/writer/ChunkWriter.h"
 
@@ -272,6 +274,87 @@ TEST_F(ADAudioBankMgrTest, TimingOrASecondTablePastTheDataLeavesItsSlotUnbound)
     BUMemStream stream(shortData.data(), uint32_t(shortData.size()), BUStream::kAccRead);
     EXPECT_FALSE(mpMgr->LoadExtraHeaderInfos(header, stream));
     EXPECT_EQ(mpMgr->FindExtraHeaderInfos(999), nullptr);
+}
+
+// One language whose two parts say "HELLO" and "THERE": the language
+// table, then `pad` bytes, then the timing block and the UTF-16 text.
+Bytes TextData(uint32_t pad)
+{
+    constexpr uint32_t kParts = 2;
+    const std::u16string text(u"HELLO\0THERE", 11); // its last terminator is added below
+    const uint32_t partAt[kParts] = {0, 6};
+    Bytes bytes;
+    PutU32(bytes, pad);
+    PutU32(bytes, 1);
+    bytes.insert(bytes.end(), pad, 0);
+    PutU32(bytes, kParts);
+    for (uint32_t i = 0; i < kParts; ++i) {
+        PutU32(bytes, partAt[i]);
+        PutF32(bytes, float(i));
+        PutF32(bytes, float(i + 1));
+    }
+    for (char16_t c : text + u'\0') {
+        bytes.push_back(uint8_t(c & 0xFF));
+        bytes.push_back(uint8_t(c >> 8));
+    }
+    return bytes;
+}
+
+std::u16string Or(const char16_t* text, const char16_t* none)
+{
+    return text != nullptr ? std::u16string(text) : std::u16string(none);
+}
+
+// A part's text is read in place; a part the slot does not have, an offset
+// past the data, text cut before its terminator, or text off a character
+// boundary gives none. The text manager reads global strings through it.
+TEST_F(ADAudioBankMgrTest, ASubtitlesPartsAreItsTextWithinTheDataAndTheTextManagerFindsThem)
+{
+    LoadMap({LANGUAGE_ENGLISH});
+    constexpr uint32_t kSecondPartOffset = 8 + 4 + 12; // table, count, first record
+    struct Case {
+        const char* name;
+        uint32_t pad;
+        int spoilAt;     // byte offset of a word to spoil, -1 none
+        uint32_t value;  // its new value
+        size_t cut;      // bytes cut from the data's end
+        const char16_t* first;
+        const char16_t* second;
+    };
+    const Case cases[] = {
+        {"whole", 0, -1, 0, 0, u"HELLO", u"THERE"},
+        {"offset past the data", 0, kSecondPartOffset, 0x40000000u, 0, u"HELLO", u"none"},
+        {"offset to the data's last character", 0, kSecondPartOffset, 11, 0, u"HELLO", u""},
+        {"last terminator cut", 0, -1, 0, 2, u"HELLO", u"none"},
+        {"text off a character boundary", 1, -1, 0, 0, u"none", u"none"},
+    };
+    uint32_t id = 40;
+    for (const Case& c : cases) {
+        Bytes bytes = TextData(c.pad);
+        if (c.spoilAt >= 0)
+            std::memcpy(bytes.data() + c.spoilAt, &c.value, sizeof c.value);
+        bytes.resize(bytes.size() - c.cut);
+        ASSERT_TRUE(LoadHeader(id, bytes, uint32_t(bytes.size()), false)) << c.name;
+        const StringHandle handle = Infos(id).muiSubtitleHandle;
+        ASSERT_NE(handle, kNoSlot) << c.name;
+        EXPECT_EQ(Or(mpMgr->GetStreamingSubString(handle, 0), u"none"), c.first) << c.name;
+        EXPECT_EQ(Or(mpMgr->GetStreamingSubString(handle, 1), u"none"), c.second) << c.name;
+        EXPECT_EQ(mpMgr->GetStreamingSubString(handle, 2), nullptr) << c.name;
+        mpMgr->UnloadExtraHeaderInfos(id);
+        EXPECT_EQ(mpMgr->GetStreamingSubString(handle, 0), nullptr) << c.name;
+        ++id;
+    }
+
+    const Bytes whole = TextData(0);
+    ASSERT_TRUE(LoadHeader(id, whole, uint32_t(whole.size()), false));
+    const StringHandle handle = Infos(id).muiSubtitleHandle;
+    ADAudioBankMgr* const saved = gpAudioBankMgrPtr;
+    gpAudioBankMgrPtr = mpMgr.get();
+    EXPECT_EQ(Or(HUDTxtMgrBC::GetLocalizedString(handle, 1), u"none"), u"THERE");
+    EXPECT_EQ(HUDTxtMgrBC::GetLocalizedString(0, 0), nullptr);
+    gpAudioBankMgrPtr = nullptr;
+    EXPECT_EQ(HUDTxtMgrBC::GetLocalizedString(handle, 1), nullptr);
+    gpAudioBankMgrPtr = saved;
 }
 
 // Slots go round: a freed slot is found again after the ones above it; with
