@@ -1,5 +1,6 @@
 #include "Gamelogic/BaseVantor/PC/VantorWebRush.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
@@ -815,6 +816,54 @@ TEST_F(VantorWebRushTest, FallGravityByExitSpeedTable)
         EXPECT_NEAR(R::ComputeFallGravity(BXVector3(3.0f, c.up, 4.0f), &apex), c.gravity, 1e-4f);
         EXPECT_NEAR(apex, c.apex, 1e-4f);
     }
+}
+
+// A wall across the way ahead: once the select lock lets go, the
+// clearance ray from the hero to the target meets it and the cut ratio
+// becomes the path's share at the hit; the leg is cut into a fall when the
+// hero's share reaches it, before he passes the wall, and the target is
+// told it is no longer one.
+TEST_F(VantorWebRushTest, ClearanceHitCutsTheRushIntoAFall)
+{
+    constexpr float kLength = 20.0f;
+    constexpr float kWallZ = 14.0f;
+    constexpr int kMostFrames = 100;
+    // The path runs straight along z: the nearest point's share is its z.
+    gpAPIBSpline->GetNearestPoint = [](GameObjHandle, GetObjParams*, unsigned int, const BUVector3& point, BUVector3*,
+                                       BUVector3*) -> float { return point.z / kLength; };
+    mWorld.mRayFn = [](const PSRayIntersectionIn& in, PSRayIntersectionOut& out) {
+        const BXVector3 start = in.start;
+        const BXVector3 ray = in.rayVector;
+        if (ray.z <= 0.0f || start.z > kWallZ || start.z + ray.z < kWallZ)
+            return false;
+        out.fraction = (kWallZ - start.z) / ray.z;
+        out.point = start + ray * out.fraction;
+        out.normal = BXVector3(0.0f, 0.0f, -1.0f);
+        out.result = PSRayIntersectionOut::kResultEnvironment;
+        return true;
+    };
+    const GameObjHandle target = Named(0x7A51, GAMEOBJ_3DOBJ);
+    Rush().SetNextGhost(Target(3, BXVector3(0.0f, 0.0f, kLength), target), true, nullptr, true);
+    Start(&Hero().GetGroundMove());
+    Hero().GetStateInfo(Vantor::kMainSlot)->mpNextModule = nullptr;
+    mWorld.mMessages.clear();
+    float farthest = 0.0f;
+    for (int frame = 0; frame < kMostFrames && mpHero->NextMain() == nullptr; ++frame) {
+        mWorld.mFollows.clear();
+        Update();
+        if (mWorld.mFollows.empty())
+            continue;
+        const BXVector3 at = mWorld.mFollows.back().target;
+        farthest = std::max(farthest, at.z);
+        PlayerData::smHeroPos.SetRow(3, at);
+    }
+    ASSERT_EQ(mpHero->NextMain(), &Hero().GetFall());
+    EXPECT_LT(farthest, kWallZ);
+    // One more frame's travel would have carried him to the wall's share.
+    EXPECT_GT(farthest, kWallZ - 2.0f);
+    const auto told = Of(R::kMsgNoLongerTarget);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].to, target);
 }
 
 // A jump cuts the rush on its first update (0.05 s in): the fall takes the
