@@ -518,6 +518,72 @@ TEST_F(VantorWallRunTest, SecondHandRopeReplacesTheLiveOne)
     EXPECT_EQ(Module().GetWebRopeHandle(0), kNoGameObjHandle);
 }
 
+// A hand's rope while hoisting ends where the hand will land: the ray
+// behind the hand finds it, and the hoist's height is stretched so the
+// body comes up to it (1.3 times the landing's share of the hand's reach).
+// With no landing there is no rope and the hero drops off the wall (here
+// into the aerial fall, as nothing lies below). Running, the rope ends at
+// the hand itself.
+TEST_F(VantorWallRunTest, HoistRopeEndsOnTheLanding)
+{
+    constexpr uint32_t kHandBone = 0;
+    const BXVector3 wallNormal(0.0f, 0.0f, -1.0f);
+    const BXVector3 hand(0.0f, 1.0f, -0.8f);
+    const BXVector3 landing(0.0f, 1.2f, -0.5f);
+    struct Case {
+        const char* name;
+        uint32_t state;
+        bool found;
+        BXVector3 end;
+        float scale;
+    } const cases[] = {
+        {"hoisting, landing found", WallRun::STATE_OBSTACLEHOIST, true, landing, 0.5f / 0.8f * 1.3f},
+        {"hoisting, no landing", WallRun::STATE_OBSTACLEHOIST, false, BXVector3::sZero, 1.0f},
+        {"running", WallRun::STATE_WALLRUN, false, hand, 1.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mHero->GetStateInfo(Vantor::kMainSlot)->mpNextModule = nullptr;
+        BXMatrix4 m;
+        m.SetIdentity();
+        m.SetRow(0, BXVector3(-1.0f, 0.0f, 0.0f));
+        m.SetRow(1, wallNormal);
+        m.SetRow(2, BXVector3(0.0f, 1.0f, 0.0f));
+        PlayerData::smHeroPos = m;
+        mHeroPos = BXVector3::sZero;
+        Running(c.state);
+        mWorld.mBones[kHandBone] = hand;
+        const bool found = c.found;
+        const BXVector3 at = landing;
+        mWorld.mRayFn = [found, at](const PSRayIntersectionIn&, PSRayIntersectionOut& out) {
+            if (!found)
+                return false;
+            out.point = at;
+            out.fraction = 0.5f;
+            out.result = PSRayIntersectionOut::kResultEnvironment;
+            return true;
+        };
+        mbArcHit = false;
+        mWorld.mMoveByAnim.linearScales = BUVector3(1.0f, 1.0f, 1.0f);
+        WebRopeRecorder ropes;
+        ropes.Install(&WebRopeRecorder::PlainObject);
+        ParamDescBlocks::StartWebRopeArgs args{};
+        WebRopeData data;
+        Module().CreateWebRope(&args, data);
+        const std::vector<WebRopeCall> created = ropes.Calls(WebRopeCall::kCreate);
+        EXPECT_NEAR(mWorld.mMoveByAnim.linearScales.y, c.scale, 1e-5f);
+        if (c.state == WallRun::STATE_OBSTACLEHOIST && !c.found) {
+            EXPECT_TRUE(created.empty());
+            EXPECT_EQ(Module().GetWebRopeHandle(0), kNoGameObjHandle);
+            EXPECT_EQ(mHero.NextMain(), &mHero->GetAerialFall());
+            continue;
+        }
+        ASSERT_EQ(created.size(), 1u);
+        EXPECT_LT((created[0].mData.mEndPt.GetPos() - c.end).SquaredLength(), 1e-10f);
+        EXPECT_EQ(mHero.NextMain(), nullptr);
+    }
+}
+
 // A rush landing on a wall: the start point stands 0.25 off the wall; from
 // another module the run is requested to start in SwingToWallRun, while
 // running it restarts there.
