@@ -6,6 +6,7 @@
 
 #include "BaseUtils/Debug/BUAssert.h"
 #include "Engine/GameLogic/BaseArgs.h"
+#include "Engine/GameLogic/GLAPI3dObj.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"
@@ -186,10 +187,16 @@ void VantorWebRush::CreateWebRope(const ParamDescBlocks::StartWebRopeArgs* args,
     hero->GetFX().StartWebSlingInFX();
     data.muiFlags |= WebRopeData::kFlagFollowStartVelocity;
     const bool second = args->muiHand != 0;
-    data.mStartPt.Init(mHandle, hero->GetBone(second ? VantorWebShot::kSecondHandBone : VantorWebShot::kFirstHandBone),
-                       nullptr, Enums::POSITIONOFFSET_BONE, nullptr);
+    const uint32_t handBone = hero->GetBone(second ? VantorWebShot::kSecondHandBone : VantorWebShot::kFirstHandBone);
+    data.mStartPt.Init(mHandle, handBone, nullptr, Enums::POSITIONOFFSET_BONE, nullptr);
     BXVector3 end = ChooseRopeEnd(*args);
-    const BXVector3 start = PlayerData::GetHeroPos().GetTranslation();
+    // The rope leaves the hand: its attach point is searched from there
+    // (from the hero's position when the hand cannot be found).
+    const BXVector3 heroPos = PlayerData::GetHeroPos().GetTranslation();
+    BUVector3 hand = heroPos;
+    if (gpAPI3dObj != nullptr && handBone < gpAPI3dObj->BoneGetNb(kEffectsSelf, nullptr))
+        gpAPI3dObj->BoneGetWorldPos(kEffectsSelf, nullptr, handBone, nullptr, nullptr, nullptr, &hand);
+    const BXVector3 start = hand;
     GameObjHandle endObject = kNoGameObjHandle;
     if (PlayerData::smPlayerInfo.muiPlayerContext == kIndoorContext && GetSplineLength() <= kfDirectRopeLength) {
         if (IsHeroHeldRopeLand(mTargetGhost.Land)) {
@@ -205,7 +212,7 @@ void VantorWebRush::CreateWebRope(const ParamDescBlocks::StartWebRopeArgs* args,
     data.mEndPt.Init(end);
     // An end on the hero starts at the chosen point and follows the hero.
     if (endObject != kNoGameObjHandle) {
-        const BXVector3 offset = end - start;
+        const BXVector3 offset = end - heroPos;
         data.mEndPt.Init(endObject, PositionHelper::kuiNoBone, &offset, Enums::POSITIONOFFSET_WORLD, nullptr);
     }
     data.mfFadeTime = kfRopeSlack;

@@ -217,7 +217,9 @@ float VantorWebRush::UpdateMoveInfo(float dt)
     position += hero.GetRow(1) * mfHeightOffset;
 
     if (distance > 0.0f && gpAPIBSpline != nullptr && mhRushSpline != kNoGameObjHandle) {
-        BUVector3 splineEnd;
+        // The last node was just moved to the end: that is the spline's end
+        // should the spline not answer.
+        BUVector3 splineEnd = end;
         gpAPIBSpline->GetPos(mhRushSpline, nullptr, 1.0f, &splineEnd, nullptr, nullptr);
         CheckClearance(hero.GetTranslation() + hero.GetRow(1), splineEnd);
     }

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "Engine/Animation/ANParamRecords.h"
+#include "Engine/Animation/AnimType/Procedural/AnimCueProcTransitionBone.h"
+#include "Engine/Animation/AnimType/Procedural/AnimTransBone.h"
 #include "Gamelogic/API/LogicModuleEnabled_MsgData.h"
 #include "Gamelogic/BaseVantor/PC/VantorVerticalPerch.h"
 #include "Gamelogic/Common/Camera/CameraMsg.h"
@@ -183,6 +185,71 @@ TEST_F(VantorVerticalPerchTest, PerchObjectAndActivation)
     Perch::CameraFrame_MsgData frame{};
     frame.mFrame = BXMatrix3::sIdentity;
     EXPECT_EQ(Module().HandleMessageWhenActive(Perch::kMsgCameraFrame, &frame), 1u);
+}
+
+// The camera of type 21 taken at activation: the hero's override while it
+// lives; a killed override is forgotten and the hero's own camera of that
+// type taken instead.
+TEST_F(VantorVerticalPerchTest, KilledOverrideCameraIsForgottenAtActivation)
+{
+    struct CameraOverride {
+        uint8_t muiType;
+        uint32_t mhCamera;
+    };
+    GOGameObj* camera = AddObject(BXVector3::sZero, 0);
+    CameraOverride override{static_cast<uint8_t>(Perch::kCameraType), camera->GetHandle()};
+    mHero->HandleMessage(kMsgCameraOverride, &override);
+    LogicModuleEnabled_MsgData enabled{&mHero->GetWebRush()};
+    Module().Activate(enabled);
+    EXPECT_EQ(Module().GetCamera(), camera->GetHandle());
+
+    camera->flags |= GOGameObj::kFlagKilled;
+    Module().Activate(enabled);
+    EXPECT_EQ(Module().GetCamera(), mHero->GetCameraData(Perch::kCameraType).mhCamera);
+    EXPECT_NE(Module().GetCamera(), camera->GetHandle());
+    EXPECT_EQ(mHero->GetCameraOverride(Perch::kCameraType), kNoGameObjHandle);
+}
+
+// A scripted hand-over: the perch is taken where the hero's root bone
+// stands, facing the other way (turned half about the vertical), and a
+// procedural transition holds that pose on the main blender from the cue
+// playing there (two bones: the model's first and the root).
+TEST_F(VantorVerticalPerchTest, PerchFromTheMastersRootBoneTurnedAround)
+{
+    constexpr uint32_t kRootBone = 0;
+    const BXVector3 root(1.0f, 2.0f, 3.0f);
+    mWorld.mBones[kRootBone] = root;
+    PlaceHero(BXVector3(1.0f, 0.5f, 3.0f), BXVector3(0.0f, 0.0f, 1.0f));
+    static std::vector<AnimCueProcTransitionBone> played;
+    static std::vector<AnimTransBone> bones;
+    played.clear();
+    bones.clear();
+    gpAPIAnimation->AnimCuePlayProc = [](GameObjHandle, GetObjParams*, const AnimCueGetParams& cue,
+                                         const AnimCuePlayParams* play, unsigned int) -> unsigned int {
+        if (cue.muiNameCRC != Perch::kBlenderMain || play == nullptr ||
+            play->mHeader.muiSize < sizeof(AnimCueProcTransitionBone))
+            return 0;
+        const auto* record = static_cast<const AnimCueProcTransitionBone*>(play);
+        played.push_back(*record);
+        bones.assign(record->mpBones, record->mpBones + record->muiBoneCount);
+        return 1;
+    };
+    Module().SetPerchPosFromMasterPosAndOri();
+    EXPECT_LT((Module().GetPerchPoint().GetPos() - root).SquaredLength(), 1e-10f);
+    EXPECT_LT((Module().GetPerchOri().GetAt() - BXVector3(0.0f, 0.0f, -1.0f)).SquaredLength(), 1e-10f);
+    EXPECT_LT((Module().GetPerchOri().GetUp() - BXVector3(0.0f, 1.0f, 0.0f)).SquaredLength(), 1e-10f);
+    ASSERT_EQ(played.size(), 1u);
+    ASSERT_EQ(bones.size(), 2u);
+    EXPECT_EQ(bones[0].muiBone, 0u);
+    EXPECT_EQ(bones[1].muiBone, kRootBone);
+    for (const AnimTransBone& bone : bones) {
+        EXPECT_LT((BXVector3(bone.mPosition) - root).SquaredLength(), 1e-10f);
+        const BXVector3 at(bone.mOrientation.m[BXMatrix3::kAtRow][0], bone.mOrientation.m[BXMatrix3::kAtRow][1],
+                           bone.mOrientation.m[BXMatrix3::kAtRow][2]);
+        EXPECT_LT((at - BXVector3(0.0f, 0.0f, -1.0f)).SquaredLength(), 1e-10f);
+    }
+    EXPECT_EQ(played[0].mucTransition, 4u);
+    EXPECT_FLOAT_EQ(played[0].mfTransitionTime, 1000000.0f);
 }
 
 } // namespace

@@ -1,23 +1,30 @@
 // The wall run: the swing's entry by the contact's slope and the direction
 // of the push or the travel, the crawl's entry, the end on release (to the
 // crawl, or over the top with someone on the back), a ceiling met while
-// running, the run cue's variant, the top-out's launch and its contact
-// timings, and the obstacle probe's kinds on box geometry.
+// running, the run cue's variant and the other cue ends' chains, the
+// top-out's launch and its contact timings, the obstacle probe's kinds, the
+// floor camera, a release while hoisting, and runs up a tower of boxes to
+// each kind of obstacle.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "Engine/Animation/ANParamRecords.h"
 #include "Engine/GameLogic/GLAPIUtil.h"
 #include "Engine/Physic/PSContactPoint_Info.h"
+#include "Engine/Physic/PSRedirector_Base_MsgData.h"
 #include "Engine/Physic/PSRedirector_Update_MsgData.h"
 #include "Engine/Physic/TestArcCircleCollisionInputData.h"
 #include "Gamelogic/API/LogicModuleEnabled_MsgData.h"
 #include "Gamelogic/BaseGameplay/Objects/WebRopeRecorder.h"
 #include "Gamelogic/BaseVantor/PC/StartWebRopeArgs.h"
 #include "Gamelogic/BaseVantor/PC/VantorWallRun.h"
+#include "Gamelogic/Common/Camera/CameraMsg.h"
 #include "VantorTraversalFixture.h"
 
 namespace VantorWallRunTest_cpp {
@@ -511,6 +518,72 @@ TEST_F(VantorWallRunTest, SecondHandRopeReplacesTheLiveOne)
     EXPECT_EQ(Module().GetWebRopeHandle(0), kNoGameObjHandle);
 }
 
+// A hand's rope while hoisting ends where the hand will land: the ray
+// behind the hand finds it, and the hoist's height is stretched so the
+// body comes up to it (1.3 times the landing's share of the hand's reach).
+// With no landing there is no rope and the hero drops off the wall (here
+// into the aerial fall, as nothing lies below). Running, the rope ends at
+// the hand itself.
+TEST_F(VantorWallRunTest, HoistRopeEndsOnTheLanding)
+{
+    constexpr uint32_t kHandBone = 0;
+    const BXVector3 wallNormal(0.0f, 0.0f, -1.0f);
+    const BXVector3 hand(0.0f, 1.0f, -0.8f);
+    const BXVector3 landing(0.0f, 1.2f, -0.5f);
+    struct Case {
+        const char* name;
+        uint32_t state;
+        bool found;
+        BXVector3 end;
+        float scale;
+    } const cases[] = {
+        {"hoisting, landing found", WallRun::STATE_OBSTACLEHOIST, true, landing, 0.5f / 0.8f * 1.3f},
+        {"hoisting, no landing", WallRun::STATE_OBSTACLEHOIST, false, BXVector3::sZero, 1.0f},
+        {"running", WallRun::STATE_WALLRUN, false, hand, 1.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mHero->GetStateInfo(Vantor::kMainSlot)->mpNextModule = nullptr;
+        BXMatrix4 m;
+        m.SetIdentity();
+        m.SetRow(0, BXVector3(-1.0f, 0.0f, 0.0f));
+        m.SetRow(1, wallNormal);
+        m.SetRow(2, BXVector3(0.0f, 1.0f, 0.0f));
+        PlayerData::smHeroPos = m;
+        mHeroPos = BXVector3::sZero;
+        Running(c.state);
+        mWorld.mBones[kHandBone] = hand;
+        const bool found = c.found;
+        const BXVector3 at = landing;
+        mWorld.mRayFn = [found, at](const PSRayIntersectionIn&, PSRayIntersectionOut& out) {
+            if (!found)
+                return false;
+            out.point = at;
+            out.fraction = 0.5f;
+            out.result = PSRayIntersectionOut::kResultEnvironment;
+            return true;
+        };
+        mbArcHit = false;
+        mWorld.mMoveByAnim.linearScales = BUVector3(1.0f, 1.0f, 1.0f);
+        WebRopeRecorder ropes;
+        ropes.Install(&WebRopeRecorder::PlainObject);
+        ParamDescBlocks::StartWebRopeArgs args{};
+        WebRopeData data;
+        Module().CreateWebRope(&args, data);
+        const std::vector<WebRopeCall> created = ropes.Calls(WebRopeCall::kCreate);
+        EXPECT_NEAR(mWorld.mMoveByAnim.linearScales.y, c.scale, 1e-5f);
+        if (c.state == WallRun::STATE_OBSTACLEHOIST && !c.found) {
+            EXPECT_TRUE(created.empty());
+            EXPECT_EQ(Module().GetWebRopeHandle(0), kNoGameObjHandle);
+            EXPECT_EQ(mHero.NextMain(), &mHero->GetAerialFall());
+            continue;
+        }
+        ASSERT_EQ(created.size(), 1u);
+        EXPECT_LT((created[0].mData.mEndPt.GetPos() - c.end).SquaredLength(), 1e-10f);
+        EXPECT_EQ(mHero.NextMain(), nullptr);
+    }
+}
+
 // A rush landing on a wall: the start point stands 0.25 off the wall; from
 // another module the run is requested to start in SwingToWallRun, while
 // running it restarts there.
@@ -586,6 +659,384 @@ TEST_F(VantorWallRunTest, HeadOnArrivalRunsStraightUpParallelArrivalDiagonally)
         EXPECT_NEAR(w * up, std::cos(c.offVertical), 1e-5f) << c.name;
         // Leaning the way he travels (x), by the angle's sine.
         EXPECT_NEAR(w.x, std::sin(c.offVertical), 1e-5f) << c.name;
+    }
+}
+
+// How each cue's end carries the run on: the cue it chains (with the
+// chaining flags and start time), the state it asks for, or the module the
+// hero goes to. The loop's first animation lasts 0.8 s here, so a chain
+// from half the loop starts at 0.4 s.
+TEST_F(VantorWallRunTest, CueEndChainTable)
+{
+    enum Next { NONE, FALL, GROUND, CRAWL };
+    constexpr uint32_t kLoopFlags = 16;
+    constexpr uint32_t kHoistEndFlags = 24;
+    constexpr float kfLoop = 0.8f;
+    struct Case {
+        WallRun::Anims_e ended;
+        int chained;
+        uint32_t flags;
+        float start;
+        uint32_t state;
+        Next next;
+    } const cases[] = {
+        {WallRun::AnimSwingInLevel, -1, 0, 0.0f, WallRun::STATE_WALLRUN, NONE},
+        {WallRun::AnimSwingInUp, -1, 0, 0.0f, WallRun::STATE_WALLRUN, NONE},
+        {WallRun::AnimLoopVariant, WallRun::AnimLoop, kLoopFlags, 0.0f, BaseObject::kNoState, NONE},
+        {WallRun::AnimFromCrawl, WallRun::AnimLoop, kLoopFlags, kfLoop * 0.5f, BaseObject::kNoState, NONE},
+        {WallRun::AnimTopOut, -1, 0, 0.0f, BaseObject::kNoState, FALL},
+        {WallRun::AnimLowHoist, WallRun::AnimLowHoistEnd, kHoistEndFlags, 0.0f, BaseObject::kNoState, NONE},
+        {WallRun::AnimHighHoist, WallRun::AnimHighHoistEnd, kHoistEndFlags, 0.0f, BaseObject::kNoState, NONE},
+        {WallRun::AnimLowHoistEnd, -1, 0, 0.0f, WallRun::STATE_WALLRUN, NONE},
+        {WallRun::AnimHighHoistEnd, -1, 0, 0.0f, WallRun::STATE_WALLRUN, NONE},
+        {WallRun::AnimHighHoistRecover, WallRun::AnimLoop, kLoopFlags, kfLoop * 0.5f, BaseObject::kNoState, NONE},
+        {WallRun::AnimDrop, WallRun::AnimLoop, kLoopFlags, 0.0f, WallRun::STATE_WALLRUN, NONE},
+        {WallRun::AnimChangeEnd, -1, 0, 0.0f, WallRun::STATE_WALLRUN, NONE},
+        {WallRun::AnimWallToWall, -1, 0, 0.0f, WallRun::STATE_WALLRUN, NONE},
+        {WallRun::AnimWallToFloor, -1, 0, 0.0f, BaseObject::kNoState, GROUND},
+        {WallRun::AnimWallToCeiling, -1, 0, 0.0f, BaseObject::kNoState, CRAWL},
+    };
+    mWorld.mfAnimDuration = kfLoop;
+    // Ground just below: his fall would meet it, so the aerial fall does not
+    // take him.
+    AddBox(Box{BXVector3(-50.0f, -5.0f, -50.0f), BXVector3(50.0f, -0.2f, 50.0f)});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ended);
+        mHero->GetStateInfo(Vantor::kMainSlot)->mpNextModule = nullptr;
+        Running(WallRun::STATE_OBSTACLEHOIST);
+        mWorld.mParams.gravity = BUVector3(0.0f, 0.0f, 0.0f);
+        AnimCueEnd_MsgData end;
+        end.muiCue = Module().GetAnim(c.ended);
+        EXPECT_EQ(Module().HandleAnimEnd(&end), 1u);
+        if (c.chained >= 0) {
+            EXPECT_EQ(end.muiNextCue, Module().GetAnim(static_cast<WallRun::Anims_e>(c.chained)));
+            EXPECT_EQ(end.muiFlags, c.flags);
+            EXPECT_FLOAT_EQ(end.mfStartTime, c.start);
+        } else {
+            EXPECT_EQ(end.muiNextCue, kNoResourceHandle);
+        }
+        EXPECT_EQ(NextState(), c.state);
+        BaseModule* const modules[] = {nullptr, &mHero->GetFall(), &mHero->GetGroundMove(), &mHero->GetCrawl()};
+        EXPECT_EQ(mHero.NextMain(), modules[c.next]);
+        // Over the top the hero falls with the fall's gravity.
+        if (c.next == FALL) {
+            EXPECT_FLOAT_EQ(mWorld.mParams.gravity.y, -30.0f);
+        }
+    }
+    // A cue the run does not know is left to others.
+    AnimCueEnd_MsgData other;
+    other.muiCue = 0x0BAD;
+    EXPECT_EQ(Module().HandleAnimEnd(&other), 0u);
+}
+
+// A floor ahead (a tall face looking up, met running down the wall): the
+// hero changes onto it, and the run's camera is told, released and
+// replaced by the floor camera (type 18). A wall ahead keeps the camera.
+TEST_F(VantorWallRunTest, FloorAheadSwitchesToTheFloorCamera)
+{
+    constexpr uint32_t kMsgCameraOverride = 0xB6E55EFC;
+    struct CameraOverride {
+        uint8_t muiType;
+        uint32_t mhCamera;
+    };
+    constexpr uint8_t kRunCameraType = 16;
+    constexpr uint8_t kFloorCameraType = 18;
+    const GameObjHandle runCamera = AddObject(BXVector3::sZero, 0)->GetHandle();
+    const GameObjHandle floorCamera = AddObject(BXVector3::sZero, 0)->GetHandle();
+    CameraOverride run{kRunCameraType, runCamera};
+    mHero->HandleMessage(kMsgCameraOverride, &run);
+    CameraOverride floor{kFloorCameraType, floorCamera};
+    mHero->HandleMessage(kMsgCameraOverride, &floor);
+    for (const GameObjHandle camera : {runCamera, floorCamera})
+        mWorld.mAnswers[camera] = [](uint32_t id, void* data) -> uint32_t {
+            if (id == CameraMsg::kMayRegister && data != nullptr)
+                *static_cast<uint8_t*>(data) = 1;
+            return 1;
+        };
+    struct Case {
+        const char* name;
+        BXVector3 front;
+        BXVector3 face;
+        bool floor;
+    } const cases[] = {
+        {"floor below", BXVector3(0.0f, -1.0f, 0.0f), BXVector3(0.0f, 1.0f, 0.0f), true},
+        {"wall beside", BXVector3(1.0f, 0.0f, 0.0f), BXVector3(-1.0f, 0.0f, 0.0f), false},
+    };
+    const BXVector3 wallNormal(0.0f, 0.0f, -1.0f);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BXMatrix4 m;
+        m.SetIdentity();
+        m.SetRow(0, wallNormal.Cross(c.front));
+        m.SetRow(1, wallNormal);
+        m.SetRow(2, c.front);
+        m.SetRow(3, BXVector3::sZero);
+        PlayerData::smHeroPos = m;
+        mHeroPos = BXVector3::sZero;
+        Running(WallRun::STATE_WALLRUN);
+        const BXVector3 face = c.face;
+        mWorld.mRayFn = [face](const PSRayIntersectionIn& in, PSRayIntersectionOut& out) {
+            out.fraction = 1.0f / BXVector3(in.rayVector).Length();
+            out.point = BXVector3(in.start) + BXVector3(in.rayVector) * out.fraction;
+            out.normal = face;
+            out.result = PSRayIntersectionOut::kResultEnvironment;
+            return true;
+        };
+        mbArcHit = false;
+        mWorld.mMessages.clear();
+        mWorld.mSendSizes[WallRun::kMsgCamToFloor] = 1;
+        Module().CheckObstacleTransitions();
+        EXPECT_EQ(NextState(), WallRun::STATE_CHANGESURFACE);
+        const auto told = mWorld.Of(WallRun::kMsgCamToFloor);
+        const auto released = mWorld.Of(CameraMsg::kUnregister);
+        const auto registered = mWorld.Of(CameraMsg::kRegister);
+        if (!c.floor) {
+            EXPECT_TRUE(told.empty());
+            EXPECT_TRUE(released.empty());
+            EXPECT_TRUE(registered.empty());
+            continue;
+        }
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_EQ(told[0].to, runCamera);
+        EXPECT_EQ(told[0].payload.at(0), 1u);
+        ASSERT_EQ(released.size(), 1u);
+        GameObjHandle camera = kNoGameObjHandle;
+        std::memcpy(&camera, released[0].payload.data() + 8, sizeof(camera));
+        EXPECT_EQ(camera, runCamera);
+        ASSERT_EQ(registered.size(), 1u);
+        std::memcpy(&camera, registered[0].payload.data() + 8, sizeof(camera));
+        EXPECT_EQ(camera, floorCamera);
+    }
+}
+
+// Letting go of the swing input while hoisting over an obstacle falls;
+// held, the hoist goes on.
+TEST_F(VantorWallRunTest, ReleaseDuringAHoistFalls)
+{
+    const BXVector3 wallNormal(0.0f, 0.0f, -1.0f);
+    AddBox(Box{BXVector3(-50.0f, -5.0f, -50.0f), BXVector3(50.0f, -0.2f, 50.0f)});
+    for (const bool held : {true, false}) {
+        SCOPED_TRACE(held ? "held" : "released");
+        mHero->GetStateInfo(Vantor::kMainSlot)->mpNextModule = nullptr;
+        BXMatrix4 m;
+        m.SetIdentity();
+        m.SetRow(0, BXVector3(-1.0f, 0.0f, 0.0f));
+        m.SetRow(1, wallNormal);
+        m.SetRow(2, BXVector3(0.0f, 1.0f, 0.0f));
+        PlayerData::smHeroPos = m;
+        Running(WallRun::STATE_WALLRUN);
+        FakeHero::Enter(Module(), WallRun::STATE_OBSTACLEHOIST);
+        Module().GetStateInfo(0)->muiNextState = BaseObject::kNoState;
+        mfWebSwing = held ? 1.0f : 0.0f;
+        FakeHero::Update(Module(), WallRun::STATE_OBSTACLEHOIST, kfStep);
+        EXPECT_EQ(mHero.NextMain(), held ? nullptr : &mHero->GetFall());
+    }
+}
+
+// The tower: a wall facing -z, climbed straight up at the run's speed (or
+// along it, or down it), with one feature each. Every frame the probe looks
+// ahead (the arc test sweeps its quarter circle over the boxes), the run
+// updates, the body moves by its velocity, and the surface probe runs after
+// the step. The trace: every fourth frame and each frame the state changes,
+// the frame, where the hero is after the step, what the probe saw as the
+// frame began (its kind, and a hoist's height and depth scales) and the
+// state he is in.
+//  - low ledge (1.2 out, 1 thick, its underside 3 up): hoisted over (Low)
+//    once within the low reach plus 0.1;
+//  - high ledge (1.2 out, 2.5 thick): hoisted over (High) as soon as the
+//    probe meets it;
+//  - side wall across the run along the wall: a change onto it (Wall)
+//    within 2.2;
+//  - overhang (a block out 10 from the wall from 6 up): onto the ceiling, or
+//    over the top when carrying someone;
+//  - top edge at 5 up: no wall under the probe, no surface to drop onto,
+//    so over the top;
+//  - floor, running down from 5 up: onto the floor.
+TEST_F(VantorWallRunTest, TowerGoldenTraces)
+{
+    constexpr float kfDt = 1.0f / 64.0f;
+    constexpr int kMostFrames = 200;
+    constexpr int kEvery = 4;
+    constexpr uint32_t kArcSteps = 64;
+    const BXVector3 wallNormal(0.0f, 0.0f, -1.0f);
+    const BXVector3 up(0.0f, 1.0f, 0.0f);
+    const BXVector3 along(1.0f, 0.0f, 0.0f);
+    const Box face{BXVector3(-20.0f, -1.0f, 0.0f), BXVector3(20.0f, 30.0f, 10.0f)};
+    const Box low{BXVector3(-20.0f, 3.0f, -1.2f), BXVector3(20.0f, 4.0f, 0.0f)};
+    const Box high{BXVector3(-20.0f, 3.0f, -1.2f), BXVector3(20.0f, 5.5f, 0.0f)};
+    const Box side{BXVector3(4.0f, -1.0f, -10.0f), BXVector3(14.0f, 30.0f, 0.0f)};
+    const Box roof{BXVector3(-20.0f, 6.0f, -10.0f), BXVector3(20.0f, 30.0f, 0.0f)};
+    const Box shortFace{BXVector3(-20.0f, -1.0f, 0.0f), BXVector3(20.0f, 5.0f, 10.0f)};
+    const Box floor{BXVector3(-20.0f, -10.0f, -10.0f), BXVector3(20.0f, 0.0f, 0.0f)};
+    struct Case {
+        const char* name;
+        std::vector<Box> boxes;
+        BXVector3 start;
+        BXVector3 front;
+        bool backpack;
+        std::vector<std::string> golden;
+    };
+    const Case cases[] = {
+        {"low ledge", {face, low}, BXVector3(0.0f, 0.0f, -0.01f), up, false, {
+             "0 0.000 0.094 -0.100 kind 0 scales 1.000 1.000 state 1",
+             "4 0.000 0.469 -0.100 kind 0 scales 1.000 1.000 state 1",
+             "8 0.000 0.844 -0.100 kind 0 scales 1.000 1.000 state 1",
+             "12 0.000 1.219 -0.100 kind 0 scales 1.000 1.000 state 1",
+             "16 0.000 1.594 -0.100 kind 0 scales 1.000 1.000 state 1",
+             "20 0.000 1.969 -0.100 kind 0 scales 1.000 1.000 state 1",
+             "21 0.000 2.062 -0.100 kind 2 scales 1.022 1.031 state 2",
+         }},
+        {"high ledge", {face, high}, BXVector3(0.0f, 0.0f, -0.01f), up, false, {
+             "0 0.000 0.094 -0.100 kind 0 scales 1.000 1.000 state 1",
+             "4 0.000 0.469 -0.100 kind 0 scales 1.000 1.000 state 1",
+             "8 0.000 0.844 -0.100 kind 0 scales 1.000 1.000 state 1",
+             "9 0.000 0.938 -0.100 kind 3 scales 0.826 1.078 state 2",
+         }},
+        {"side wall", {face, side}, BXVector3(0.0f, 2.0f, -0.01f), along, false, {
+             "0 0.094 2.000 -0.100 kind 0 scales 1.000 1.000 state 1",
+             "4 0.469 2.000 -0.100 kind 0 scales 1.000 1.000 state 1",
+             "8 0.844 2.000 -0.100 kind 0 scales 1.000 1.000 state 1",
+             "12 1.219 2.000 -0.100 kind 0 scales 1.000 1.000 state 1",
+             "16 1.594 2.000 -0.100 kind 0 scales 1.000 1.000 state 1",
+             "20 1.969 2.000 -0.100 kind 4 scales 1.000 1.000 state 4",
+         }},
+        {"overhang", {face, roof}, BXVector3(0.0f, 0.0f, -0.01f), up, false, {
+             "0 0.000 0.094 -0.100 kind 0 scales 1.000 1.000 state 1",
+             "4 0.000 0.469 -0.100 kind 0 scales 1.000 1.000 state 1",
+             "8 0.000 0.844 -0.100 kind 0 scales 1.000 1.000 state 1",
+             "12 0.000 1.219 -0.100 kind 0 scales 1.000 1.000 state 1",
+             "16 0.000 1.594 -0.100 kind 0 scales 1.000 1.000 state 1",
+             "20 0.000 1.969 -0.100 kind 0 scales 1.000 1.000 state 1",
+             "24 0.000 2.344 -0.100 kind 0 scales 1.000 1.000 state 1",
+             "28 0.000 2.719 -0.100 kind 0 scales 1.000 1.000 state 1",
+             "32 0.000 3.094 -0.100 kind 0 scales 1.000 1.000 state 1",
+             "36 0.000 3.469 -0.100 kind 0 scales 1.000 1.000 state 1",
+             "40 0.000 3.844 -0.100 kind 0 scales 1.000 1.000 state 1",
+             "41 0.000 3.938 -0.100 kind 6 scales 1.000 1.000 state 4",
+         }},
+        {"overhang with a backpack", {face, roof}, BXVector3(0.0f, 0.0f, -0.01f), up, true, {
+             "0 0.000 0.094 -0.100 kind 0 scales 1.000 1.000 state 1",
+             "4 0.000 0.469 -0.100 kind 0 scales 1.000 1.000 state 1",
+             "8 0.000 0.844 -0.100 kind 0 scales 1.000 1.000 state 1",
+             "12 0.000 1.219 -0.100 kind 0 scales 1.000 1.000 state 1",
+             "16 0.000 1.594 -0.100 kind 0 scales 1.000 1.000 state 1",
+             "20 0.000 1.969 -0.100 kind 0 scales 1.000 1.000 state 1",
+             "24 0.000 2.344 -0.100 kind 0 scales 1.000 1.000 state 1",
+             "28 0.000 2.719 -0.100 kind 0 scales 1.000 1.000 state 1",
+             "32 0.000 3.094 -0.100 kind 0 scales 1.000 1.000 state 1",
+             "36 0.000 3.469 -0.100 kind 0 scales 1.000 1.000 state 1",
+             "40 0.000 3.844 -0.100 kind 0 scales 1.000 1.000 state 1",
+             "41 0.000 3.938 -0.100 kind 6 scales 1.000 1.000 state 3",
+         }},
+        {"top edge", {shortFace}, BXVector3(0.0f, 0.0f, -0.01f), up, false, {
+             "0 0.000 0.094 -0.100 kind 0 scales 1.000 1.000 state 1",
+             "4 0.000 0.469 -0.100 kind 0 scales 1.000 1.000 state 1",
+             "8 0.000 0.844 -0.100 kind 0 scales 1.000 1.000 state 1",
+             "12 0.000 1.219 -0.100 kind 0 scales 1.000 1.000 state 1",
+             "16 0.000 1.594 -0.100 kind 0 scales 1.000 1.000 state 1",
+             "20 0.000 1.969 -0.100 kind 0 scales 1.000 1.000 state 1",
+             "24 0.000 2.344 -0.100 kind 0 scales 1.000 1.000 state 1",
+             "28 0.000 2.719 -0.100 kind 0 scales 1.000 1.000 state 1",
+             "32 0.000 3.094 -0.100 kind 0 scales 1.000 1.000 state 1",
+             "36 0.000 3.469 -0.100 kind 0 scales 1.000 1.000 state 1",
+             "40 0.000 3.844 -0.100 kind 0 scales 1.000 1.000 state 1",
+             "44 0.000 4.219 -0.100 kind 0 scales 1.000 1.000 state 1",
+             "45 0.000 4.312 -0.100 kind 0 scales 1.000 1.000 state 3",
+         }},
+        {"floor", {face, floor}, BXVector3(0.0f, 5.0f, -0.01f), -up, false, {
+             "0 0.000 4.906 -0.100 kind 0 scales 1.000 1.000 state 1",
+             "4 0.000 4.531 -0.100 kind 0 scales 1.000 1.000 state 1",
+             "8 0.000 4.156 -0.100 kind 0 scales 1.000 1.000 state 1",
+             "12 0.000 3.781 -0.100 kind 0 scales 1.000 1.000 state 1",
+             "16 0.000 3.406 -0.100 kind 0 scales 1.000 1.000 state 1",
+             "20 0.000 3.031 -0.100 kind 0 scales 1.000 1.000 state 1",
+             "24 0.000 2.656 -0.100 kind 0 scales 1.000 1.000 state 1",
+             "28 0.000 2.281 -0.100 kind 0 scales 1.000 1.000 state 1",
+             "30 0.000 2.094 -0.100 kind 5 scales 1.000 1.000 state 4",
+         }},
+    };
+    // The arc meets the boxes where a chord of its sweep first enters one.
+    static const FakeHeroWorld::RayFn* rays = nullptr;
+    rays = &mWorld.mRayFn;
+    gpAPIPhysic->TestArcCircleCollision_Deprecated = [](const TestArcCircleCollisionInputData& arc, float&,
+                                                        BUVector3& point) {
+        const BXVector3 centre = arc.centre;
+        BXVector3 a = BXVector3(arc.pointA) - centre;
+        BXVector3 b = BXVector3(arc.pointB) - centre;
+        a.Normalize();
+        b.Normalize();
+        const float angle = std::acos(std::clamp(a * b, -1.0f, 1.0f));
+        BXVector3 toward = b - a * (a * b);
+        toward.Normalize();
+        BXVector3 from = centre + a * arc.radius;
+        for (uint32_t i = 1; i <= kArcSteps; ++i) {
+            const float t = angle * static_cast<float>(i) / kArcSteps;
+            const BXVector3 to = centre + (a * std::cos(t) + toward * std::sin(t)) * arc.radius;
+            PSRayIntersectionIn in;
+            in.start = from;
+            in.rayVector = to - from;
+            in.environmentMask = arc.envMask;
+            PSRayIntersectionOut out;
+            if ((*rays)(in, out)) {
+                point = out.point;
+                return true;
+            }
+            from = to;
+        }
+        return false;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mHero->GetStateInfo(Vantor::kMainSlot)->mpNextModule = nullptr;
+        mBoxes = c.boxes;
+        PlayerData::smPlayerInfo.mbBackPackOn = c.backpack ? 1 : 0;
+        BXMatrix4 m;
+        m.SetIdentity();
+        m.SetRow(0, wallNormal.Cross(c.front));
+        m.SetRow(1, wallNormal);
+        m.SetRow(2, c.front);
+        m.SetRow(3, c.start);
+        PlayerData::smHeroPos = m;
+        mHeroPos = c.start;
+        Running(WallRun::STATE_WALLRUN);
+        FakeHero::Enter(Module(), WallRun::STATE_WALLRUN);
+        Module().GetStateInfo(0)->muiNextState = BaseObject::kNoState;
+        std::vector<std::string> trace;
+        uint32_t state = WallRun::STATE_WALLRUN;
+        for (int frame = 0; frame < kMostFrames && state == WallRun::STATE_WALLRUN && mHero.NextMain() == nullptr;
+             ++frame) {
+            WallRun::ObstacleInfo info;
+            const WallRun::ObstacleKind kind = Module().GetObstacleInRange(&info);
+            FakeHero::Update(Module(), state, kfDt);
+            PSRedirector_Base_MsgData step;
+            step.step = kfDt;
+            Module().HandlePhysicPreUpdate(&step);
+            mHeroPos = mHeroPos + BXVector3(mWorld.mVelocity) * kfDt;
+            m.SetRow(3, mHeroPos);
+            PlayerData::smHeroPos = m;
+            Module().HandlePhysicPostUpdate(&step);
+            const uint32_t next = NextState();
+            if (next != BaseObject::kNoState) {
+                Module().GetStateInfo(0)->muiNextState = BaseObject::kNoState;
+                if (const BaseObjectStateEntry* entry = Module().GetStateEntry(state); entry && entry->mExit)
+                    (Module().*(entry->mExit))(next);
+                FakeHero::SetState(Module(), next);
+                if (const BaseObjectStateEntry* entry = Module().GetStateEntry(next); entry && entry->mEnter)
+                    (Module().*(entry->mEnter))(state);
+                state = next;
+            }
+            if (frame % kEvery != 0 && next == BaseObject::kNoState && mHero.NextMain() == nullptr)
+                continue;
+            char line[160];
+            std::snprintf(line, sizeof(line), "%d %.3f %.3f %.3f kind %d scales %.3f %.3f state %u%s", frame,
+                          mHeroPos.x, mHeroPos.y, mHeroPos.z, static_cast<int>(kind), info.fHeightScale,
+                          info.fDepthScale, state, mHero.NextMain() == &mHero->GetCrawl() ? " crawl" : "");
+            trace.push_back(line);
+        }
+        if (trace != c.golden)
+            for (const std::string& line : trace)
+                std::printf("             \"%s\",\n", line.c_str());
+        EXPECT_EQ(trace, c.golden);
     }
 }
 

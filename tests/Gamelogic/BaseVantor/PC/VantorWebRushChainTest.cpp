@@ -1,7 +1,10 @@
 #include "Gamelogic/BaseVantor/PC/VantorWebRush.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -482,6 +485,87 @@ TEST_F(VantorWebRushChainTest, AirborneContinuityLengthensThePath)
             EXPECT_EQ(Rush().GetEndType(), R::kSurfaceGround);
         }
     }
+}
+
+// A whole rush whose straight line a 1.6 m wall 10 m ahead blocks: the
+// detour over the wall becomes the first leg (an air point, the chain's
+// stacked ghost, its Out a bounce toward what follows) and the target
+// waits as the chain's final ghost. The hero follows his path point each
+// frame, rising toward the detour while the leg's In runs; when it ends the
+// rush starts again from the air (start type 3, an air In) toward the
+// target, passes over the wall and lands there. The trace: every third frame and each change of leg, the frame,
+// the state, the start type, where the path puts him and the leg's target.
+TEST_F(VantorWebRushChainTest, CurveBallRushTrace)
+{
+    constexpr int kMostFrames = 200;
+    constexpr int kEvery = 3;
+    constexpr float kWallZ = 10.0f;
+    constexpr float kWallTop = 1.6f;
+    const BXVector3 end(0.0f, 0.0f, 20.0f);
+    using webrushfixture::Row;
+    Row airIn{WebRushMoveParams::TABLE_AIRIN, kInCue, kInChannels};
+    airIn.yawTolerance = 180.0f;
+    Row airOut{WebRushMoveParams::TABLE_OUT, kOutCue};
+    airOut.surfaceOrYaw = R::kSurfaceAir;
+    Row bounceIn{WebRushMoveParams::TABLE_BOUNCEIN, kOutCue};
+    bounceIn.surfaceOrYaw = R::kSurfaceAir;
+    mWorld.mBlocks[kOutdoorMoves] = webrushfixture::MoveBlock({
+        Row{WebRushMoveParams::TABLE_IN, kInCue, kInChannels},
+        airIn,
+        Row{WebRushMoveParams::TABLE_OUT, kOutCue},
+        airOut,
+        bounceIn,
+    });
+    mWalls = {Wall{BXVector3(0.0f, 0.0f, 1.0f), kWallZ, kWallTop}};
+    WebRushGhost ghost = Target(end);
+    ghost.Option78 = 1;
+    Rush().SetNextGhost(ghost, true, nullptr, true);
+    ASSERT_TRUE(Rush().IsNextPending());
+    const WebRushGhost& detour = Rush().GetNextGhost();
+    EXPECT_EQ(detour.AirborneStacked, 1);
+    EXPECT_EQ(detour.Land, WEBRUSHLAND_AIR);
+    EXPECT_GT(detour.AimPos.GetPos().y, kWallTop);
+    EXPECT_LT(detour.AimPos.GetPos().z, kWallZ);
+    EXPECT_LT(Length(Rush().GetFinalGhost().AimPos.GetPos() - end), 1e-4f);
+    Start(&Hero().GetGroundMove());
+
+    std::vector<std::string> trace;
+    BXVector3 legEnd = Rush().GetTargetGhost().AimPos.GetPos();
+    BXVector3 at = BXVector3::sZero;
+    for (int frame = 1; frame <= kMostFrames && Rush().GetCurrentState(0) != R::STATE_LAND; ++frame) {
+        mWorld.mFollows.clear();
+        Update();
+        if (!mWorld.mFollows.empty()) {
+            const BXVector3 to = mWorld.mFollows.back().target;
+            if (at.z < kWallZ && to.z >= kWallZ)
+                EXPECT_GT(at.y + (to.y - at.y) * (kWallZ - at.z) / (to.z - at.z), kWallTop) << frame;
+            at = to;
+            PlayerData::smHeroPos.SetRow(3, at);
+        }
+        const BXVector3 target = Rush().GetTargetGhost().AimPos.GetPos();
+        const bool newLeg = Length(target - legEnd) > 1e-4f;
+        legEnd = target;
+        if (frame % kEvery != 0 && !newLeg)
+            continue;
+        char line[128];
+        std::snprintf(line, sizeof(line), "%d %u %u %.3f %.3f %.3f to %.3f %.3f %.3f", frame, Rush().GetCurrentState(0),
+                      Rush().GetStartType(), at.x, at.y, at.z, target.x, target.y, target.z);
+        trace.push_back(line);
+    }
+    const std::vector<std::string> golden = {
+        "3 0 0 0.000 1.447 1.440 to 0.000 4.833 8.554",    "6 0 0 0.000 2.482 2.880 to 0.000 4.833 8.554",
+        "9 0 3 0.000 2.678 4.310 to 0.000 0.000 20.000",   "12 0 3 0.000 2.658 7.689 to 0.000 0.000 20.000",
+        "15 0 3 0.000 2.246 11.538 to 0.000 0.000 20.000", "18 2 0 0.000 1.035 15.190 to 0.000 0.000 20.000",
+        "21 2 0 0.000 0.578 16.670 to 0.000 0.000 20.000", "24 2 0 0.000 0.308 18.150 to 0.000 0.000 20.000",
+        "27 2 0 0.000 0.061 19.630 to 0.000 0.000 20.000",
+    };
+    if (trace != golden)
+        for (const std::string& line : trace)
+            std::printf("        \"%s\",\n", line.c_str());
+    EXPECT_EQ(trace, golden);
+    ASSERT_EQ(Rush().GetCurrentState(0), R::STATE_LAND);
+    EXPECT_LT(Length(Rush().GetTargetGhost().AimPos.GetPos() - end), 1e-4f);
+    EXPECT_NE(mpHero->NextMain(), &Hero().GetFall());
 }
 
 } // namespace

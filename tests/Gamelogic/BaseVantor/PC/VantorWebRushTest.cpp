@@ -1,5 +1,7 @@
 #include "Gamelogic/BaseVantor/PC/VantorWebRush.h"
 
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -32,6 +34,7 @@
 #include "Gamelogic/Common/Camera/CameraMsg.h"
 #include "Gamelogic/Common/Camera/CameraWebRush.h"
 #include "Gamelogic/Common/Camera/RegisterCamData.h"
+#include "Gamelogic/Common/Helper/PositionHelperArgs.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/Math/MathUtil.h"
 #include "Gamelogic/Main/Math/RandGen.h"
@@ -815,6 +818,106 @@ TEST_F(VantorWebRushTest, FallGravityByExitSpeedTable)
     }
 }
 
+// A wall across the way ahead: once the select lock lets go, the
+// clearance ray from the hero to the target meets it and the cut ratio
+// becomes the path's share at the hit; the leg is cut into a fall when the
+// hero's share reaches it, before he passes the wall, and the target is
+// told it is no longer one.
+TEST_F(VantorWebRushTest, ClearanceHitCutsTheRushIntoAFall)
+{
+    constexpr float kLength = 20.0f;
+    constexpr float kWallZ = 14.0f;
+    constexpr int kMostFrames = 100;
+    // The path runs straight along z: the nearest point's share is its z.
+    gpAPIBSpline->GetNearestPoint = [](GameObjHandle, GetObjParams*, unsigned int, const BUVector3& point, BUVector3*,
+                                       BUVector3*) -> float { return point.z / kLength; };
+    mWorld.mRayFn = [](const PSRayIntersectionIn& in, PSRayIntersectionOut& out) {
+        const BXVector3 start = in.start;
+        const BXVector3 ray = in.rayVector;
+        if (ray.z <= 0.0f || start.z > kWallZ || start.z + ray.z < kWallZ)
+            return false;
+        out.fraction = (kWallZ - start.z) / ray.z;
+        out.point = start + ray * out.fraction;
+        out.normal = BXVector3(0.0f, 0.0f, -1.0f);
+        out.result = PSRayIntersectionOut::kResultEnvironment;
+        return true;
+    };
+    const GameObjHandle target = Named(0x7A51, GAMEOBJ_3DOBJ);
+    Rush().SetNextGhost(Target(3, BXVector3(0.0f, 0.0f, kLength), target), true, nullptr, true);
+    Start(&Hero().GetGroundMove());
+    Hero().GetStateInfo(Vantor::kMainSlot)->mpNextModule = nullptr;
+    mWorld.mMessages.clear();
+    float farthest = 0.0f;
+    for (int frame = 0; frame < kMostFrames && mpHero->NextMain() == nullptr; ++frame) {
+        mWorld.mFollows.clear();
+        Update();
+        if (mWorld.mFollows.empty())
+            continue;
+        const BXVector3 at = mWorld.mFollows.back().target;
+        farthest = std::max(farthest, at.z);
+        PlayerData::smHeroPos.SetRow(3, at);
+    }
+    ASSERT_EQ(mpHero->NextMain(), &Hero().GetFall());
+    EXPECT_LT(farthest, kWallZ);
+    // One more frame's travel would have carried him to the wall's share.
+    EXPECT_GT(farthest, kWallZ - 2.0f);
+    const auto told = Of(R::kMsgNoLongerTarget);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].to, target);
+}
+
+// A jump cuts the rush on its first update (0.05 s in): the fall takes the
+// rush's speed over the 0.1 s around then, four fifths of it, capped at 60
+// outdoors and 15 indoors, as its exit velocity along the hero's front and
+// its air control's top speed. A rush with no travel at all has no speed
+// to measure and leaves at rest.
+TEST_F(VantorWebRushTest, ExitSpeedTable)
+{
+    constexpr uint32_t kIndoorMoves = 0x24B0CD33;
+    constexpr uint32_t kJumpInput = 53;
+    constexpr float kInTime = (kInFrames - 1) / static_cast<float>(kInFrameRate);
+    constexpr float kShare = 0.8f;
+    // 10 m: out 5 m, the In the other 5; 110 m: out 110 / 14, the In the rest.
+    const float slow = 5.0f / kInTime * kShare;
+    struct Case {
+        const char* name;
+        float distance;
+        uint32_t context;
+        bool rows;
+        float speed;
+    } const cases[] = {
+        {"slow, outdoors", 10.0f, 0, true, slow},
+        {"slow, indoors", 10.0f, 1, true, slow},
+        {"fast, outdoors: capped at 60", 110.0f, 0, true, R::skfMaxVel},
+        {"fast, indoors: capped at 15", 110.0f, 1, true, R::skfMaxIndoorVel},
+        {"no travels", 10.0f, 0, false, 0.0f},
+    };
+    APIInput input{};
+    input.FillNotInit();
+    input.IsInputDown = [](uint32_t index, uint32_t) -> bool { return index == kJumpInput; };
+    APIInput* saved = gpAPIInput;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        const std::vector<uint8_t> block = c.rows ? GroundMoveBlock() : webrushfixture::MoveBlock({});
+        mWorld.mBlocks[kOutdoorMoves] = block;
+        mWorld.mBlocks[kIndoorMoves] = block;
+        PlayerData::smPlayerInfo.muiPlayerContext = c.context;
+        WebRushGhost ghost = Target(3, BXVector3(0.0f, 0.0f, c.distance));
+        ghost.CutMode = 2;
+        Rush().SetNextGhost(ghost, true, nullptr, true);
+        Start(&Hero().GetGroundMove());
+        gpAPIInput = &input;
+        Update();
+        gpAPIInput = saved;
+        PlayerData::smPlayerInfo.muiPlayerContext = 0;
+        ASSERT_EQ(mpHero->NextMain(), &Hero().GetFall());
+        EXPECT_NEAR(Hero().GetAirControl().mfMaxSpeed, c.speed, 1e-3f);
+        EXPECT_FALSE(std::isnan(Hero().GetAirControl().mfMaxSpeed));
+    }
+}
+
 // Twenty rushes of seeded random length, height and landing, each run to
 // its end and released: the rush's collision flag and its two no-response
 // flags are on while it runs and off after every one, each added and
@@ -1191,6 +1294,127 @@ TEST_F(VantorWebRushLandTest, RopeIndexBeyondTheSlotsIsIgnored)
         Rush().DestroyWebRope(&stop);
         EXPECT_EQ(ropes.Created() - created, c.created);
         EXPECT_EQ(ropes.Killed() - killed, c.killed);
+    }
+}
+
+// Where a rope event's rope ends. A rush of 75 m or less with path points
+// takes the point of the rope's index (the last one past them); otherwise
+// the event's own point, the target's position for kind 12, else its end
+// position. That point is then looked for from the hand (the attach ray)
+// and cut to 75 m from it, except on a short indoor rush: there the rope
+// goes straight to the point, and for landings on the ground, walls and
+// ceilings to the landing, held by the hero.
+TEST_F(VantorWebRushLandTest, RopeEndTable)
+{
+    const BXVector3 near = kLandAt;
+    const BXVector3 far(0.0f, 0.0f, 80.0f);
+    const BXVector3 none(FLT_MAX, 0.0f, 0.0f);
+    const BXVector3 paths[] = {BXVector3(1.0f, 5.0f, 5.0f), BXVector3(2.0f, 6.0f, 6.0f)};
+    struct Case {
+        const char* name;
+        BXVector3 target;
+        uint32_t kind;
+        uint8_t land;
+        uint32_t paths;
+        uint32_t index;
+        bool eventPoint;
+        uint32_t context;
+        BXVector3 hand;
+        BXVector3 hit;
+        BXVector3 end;
+        bool heldByHero;
+    } const cases[] = {
+        {"the path point of its index", near, 3, 0, 2, 1, true, 0, none, none, paths[1], false},
+        {"past the last path point: the last", near, 3, 0, 2, 4, false, 0, none, none, paths[1], false},
+        {"paths on a rush over 75 m: the end, cut to 75", far, 3, 0, 2, 0, false, 0, none, none,
+         BXVector3(0.0f, 0.0f, 75.0f), false},
+        {"the event's point", near, 3, 0, 0, 0, true, 0, none, none, BXVector3(3.0f, 3.0f, 3.0f), false},
+        {"kind 12: the target's position", near, 12, 0, 0, 0, false, 0, none, none, near + BXVector3(0.0f, 2.0f, 0.0f),
+         false},
+        {"the end position", near, 3, 0, 0, 0, false, 0, none, none, near, false},
+        {"the attach ray's hit", near, 3, 0, 0, 0, false, 0, none, BXVector3(0.0f, 3.0f, 9.0f),
+         BXVector3(0.0f, 3.0f, 9.0f), false},
+        {"an attach point 80 m off, cut to 75", near, 3, 0, 0, 0, false, 0, none, far, BXVector3(0.0f, 0.0f, 75.0f),
+         false},
+        {"searched and cut from the hand", near, 3, 0, 0, 0, false, 0, BXVector3(1.0f, 1.0f, 0.0f),
+         BXVector3(1.0f, 1.0f, 81.0f), BXVector3(1.0f, 1.0f, 75.0f), false},
+        {"indoors, short, on the ground: held by the hero", near, 3, 0, 0, 0, true, 1, none,
+         BXVector3(0.0f, 3.0f, 9.0f), near, true},
+        {"indoors, short, in the air: straight to the point", near, 3, 9, 0, 0, false, 1, none,
+         BXVector3(0.0f, 3.0f, 9.0f), near, false},
+        {"indoors, long: searched and cut", far, 3, 0, 0, 0, false, 1, none, none, BXVector3(0.0f, 0.0f, 75.0f), false},
+    };
+    constexpr uint32_t kIndoorMoves = 0x24B0CD33;
+    constexpr uint32_t kHandBone = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        mWorld.mBlocks[kIndoorMoves] = GroundMoveBlock();
+        PlayerData::smPlayerInfo.muiPlayerContext = c.context;
+        WebRushGhost ghost = Target(c.kind, c.target);
+        ghost.Land = c.land;
+        if (c.kind == 12)
+            ghost.AimPos.Init(c.target + BXVector3(0.0f, 2.0f, 0.0f));
+        ghost.PathCount = c.paths;
+        for (uint32_t i = 0; i < c.paths; ++i)
+            ghost.Paths[i].Init(paths[i]);
+        Land(ghost);
+        ASSERT_EQ(mWorld.mSplinePoints.size(), 2u);
+
+        mWorld.mBones.clear();
+        if (c.hand.x != FLT_MAX)
+            mWorld.mBones[kHandBone] = c.hand;
+        const BXVector3 hit = c.hit;
+        mWorld.mRayFn = [hit](const PSRayIntersectionIn&, PSRayIntersectionOut& out) {
+            if (hit.x == FLT_MAX)
+                return false;
+            out.point = hit;
+            out.fraction = 0.5f;
+            out.result = PSRayIntersectionOut::kResultEnvironment;
+            return true;
+        };
+        mWorld.mRays.clear();
+        struct EventRecord {
+            ParamDescBlocks::StartWebRopeArgs start;
+            ParamDescBlocks::PositionHelperArgs point;
+        } record;
+        std::memset(&record, 0, sizeof(record));
+        record.start.muiSize = sizeof(record);
+        record.start.muiRopeIndex = c.index;
+        record.start.muiHasEnd = c.eventPoint ? 1 : 0;
+        record.start.muiEndOffset = static_cast<uint16_t>(reinterpret_cast<uint8_t*>(&record.point) -
+                                                          reinterpret_cast<uint8_t*>(&record.start.muiEndOffset));
+        record.point.muiSize = sizeof(record.point);
+        record.point.muiObjectCRC = ParamDescBlocks::PositionHelperArgs::kNone;
+        record.point.muiBoneCRC = ParamDescBlocks::PositionHelperArgs::kNone;
+        record.point.mafOffset[0] = record.point.mafOffset[1] = record.point.mafOffset[2] = 3.0f;
+        WebRopeRecorder ropes;
+        ropes.Install(&WebRopeRecorder::PlainObject);
+        WebRopeData data;
+        Rush().CreateWebRope(&record.start, data);
+        PlayerData::smPlayerInfo.muiPlayerContext = 0;
+
+        const std::vector<WebRopeCall> created = ropes.Calls(WebRopeCall::kCreate);
+        ASSERT_EQ(created.size(), 1u);
+        const PositionHelper& end = created[0].mData.mEndPt;
+        EXPECT_FLOAT_EQ(created[0].mData.mfFadeTime, 0.5f);
+        if (c.heldByHero) {
+            EXPECT_EQ(end.GetObjHandle(), PlayerData::smPlayerInfo.mhHero);
+            EXPECT_LT((end.GetOffset() - c.end).SquaredLength(), 1e-8f);
+            EXPECT_TRUE(mWorld.mRays.empty());
+            continue;
+        }
+        EXPECT_EQ(end.GetObjHandle(), kNoGameObjHandle);
+        EXPECT_LT((end.GetPos() - c.end).SquaredLength(), 1e-6f);
+        // The attach ray starts 35 m out from the hand toward the point.
+        const bool searched = c.context == 0 || c.target.z > 75.0f;
+        ASSERT_EQ(mWorld.mRays.size(), searched ? 1u : 0u);
+        if (c.hand.x != FLT_MAX) {
+            BXVector3 toward = c.target - c.hand;
+            toward.Normalize();
+            EXPECT_LT((BXVector3(mWorld.mRays[0].start) - (c.hand + toward * 35.0f)).SquaredLength(), 1e-6f);
+        }
     }
 }
 
