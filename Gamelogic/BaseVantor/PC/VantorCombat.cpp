@@ -297,10 +297,32 @@ void VantorCombat::InitVars()
         mfSavedFriction = params.friction;
     }
     mpCombatParams = VantorHurtHelper::FindParamBlock(kCombatParamsName);
+    muiSignaturePromptMask = ReadSignaturePromptMask();
     mpFreezeFrameParams = VantorHurtHelper::FindParamBlock(kFreezeFrameParamsName);
     for (uint32_t i = 0; i < 3; ++i)
         mapHitFXTypes[i] = VantorHurtHelper::FindParamBlock(kHitFXTypeNames[i]);
     mpDamageCurve = VantorHurtHelper::FindParamBlock(kDamageCurveName);
+}
+
+// Each listed attack type below 32 allows the prompt; a list that leaves
+// the block allows none.
+uint32_t VantorCombat::ReadSignaturePromptMask() const
+{
+    const BaseArgs* params = mpCombatParams;
+    if (params == nullptr || !params->Covers(kParamsSignaturePromptTypes, sizeof(uint32_t)))
+        return 0;
+    const uint16_t offset = params->ReadField<uint16_t>(kParamsSignaturePromptTypes, 0);
+    const uint16_t count = params->ReadField<uint16_t>(kParamsSignaturePromptTypes + sizeof(uint16_t), 0);
+    const size_t first = size_t{kParamsSignaturePromptTypes} + offset;
+    if (!params->Covers(first, count))
+        return 0;
+    uint32_t mask = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint8_t type = params->ReadField<uint8_t>(first + i, kAttackTypeCount);
+        if (type < kAttackTypeCount)
+            mask |= 1u << type;
+    }
+    return mask;
 }
 
 // The hero's bones, its combat volumes and the world objects are looked up
