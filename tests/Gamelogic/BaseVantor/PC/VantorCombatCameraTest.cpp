@@ -9,9 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include "CombatBoxWorld.h"
 #include "Engine/Physic/PSRayIntersectionIn.h"
 #include "Engine/Physic/PSRayIntersectionOut.h"
-#include "CombatBoxWorld.h"
 #include "VantorCombatFixture.h"
 
 namespace VantorCombatCameraTest_cpp {
@@ -126,8 +126,8 @@ protected:
     {
         VantorCombatCameraTest::SetUp();
         gpAPIPhysic->RayIntersect = [](const PSRayIntersectionIn& in, PSRayIntersectionOut& out) -> unsigned int {
-            return static_cast<VantorCombatCameraBoxWorldTest*>(Current())
-                ->mWorld.Cast(in, out, [](PSRayIntersectionOut&) {});
+            return static_cast<VantorCombatCameraBoxWorldTest*>(Current())->mWorld.Cast(in, out,
+                                                                                        [](PSRayIntersectionOut&) {});
         };
     }
     // A pillar a metre square around (x, z), from the floor to 3 high.
