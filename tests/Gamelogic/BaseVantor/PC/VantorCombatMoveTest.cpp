@@ -105,6 +105,94 @@ TEST_F(VantorCombatMoveTest, SingleTargetChainTraces)
     }
 }
 
+// A plain single-target move (attack type 1) whose enemy is no longer
+// placed for its out section rolls away and aborts the enemy's attack; a
+// placed enemy sees the out section on both sides.
+TEST_F(VantorCombatMoveTest, APlainMoveOnAMisplacedEnemyRollsAway)
+{
+    struct Case {
+        const char* name;
+        BXVector3 enemy;
+        bool rolls;
+    };
+    const Case cases[] = {
+        {"in front", BXVector3(0.0f, 0.0f, 3.0f), false},
+        {"behind", BXVector3(0.0f, 0.0f, -3.0f), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SwitchTo(&mpHero->GetGroundMove());
+        mPosted.clear();
+        Target().mReceived.clear();
+        StartMove(1, kPlainNode, 4);
+        ASSERT_EQ(Combat().GetCurrentState(0), VC::VNCOMBAT_SINGLETARGETATTACK);
+        EXPECT_EQ(End(SectionAnim(VC::kSectionStart)), 1u);
+        const BUVector3 up(0.0f, 1.0f, 0.0f), at(0.0f, 0.0f, -1.0f), p = c.enemy;
+        GLAPIGameObj::SetPos(Target().Handle(), nullptr, &up, &at, &p);
+        EXPECT_EQ(End(SectionAnim(VC::kSectionWindUp)), 1u);
+        EXPECT_EQ(Target().Count(VC::kMsgCurrentAttackAborted), c.rolls ? 1u : 0u);
+        if (c.rolls) {
+            EXPECT_EQ(Combat().GetWantedState(), VC::VNCOMBAT_DODGEROLL);
+        } else {
+            EXPECT_EQ(CombatPlays().back(), SectionAnim(VC::kSectionRecover));
+            EXPECT_EQ(EnemySections(Target().Handle()).back(), VC::kSectionRecover);
+        }
+        const BUVector3 home(0.0f, 0.0f, 3.0f);
+        GLAPIGameObj::SetPos(Target().Handle(), nullptr, &up, &at, &home);
+    }
+}
+
+// The hit event on an enemy whose sync excludes the move's attack type:
+// the enemy plays an additive hurt instead, the move's wanted end is
+// dropped and the standard move-by-animation values are no longer due;
+// thread moves and moves it synchronises with send nothing.
+TEST_F(VantorCombatMoveTest, AHitOnASyncExcludedTypePlaysTheAdditiveHurt)
+{
+    constexpr uint32_t kHitEvent = 0xF73F4ECC;
+    constexpr uint32_t kThreadNode = 460;
+    struct Case {
+        const char* name;
+        CombatSyncExclusions::Kind_e exclusions;
+        uint32_t node;
+        bool additive;
+    };
+    const Case cases[] = {
+        {"excluded", CombatSyncExclusions::kAll, kPlainNode, true},
+        {"excluded thread move", CombatSyncExclusions::kAll, kThreadNode, false},
+        {"synchronised", CombatSyncExclusions::kNone, kPlainNode, false},
+    };
+    std::vector<VC::AdditiveHurt_MsgData> hurts;
+    Logic(Target().mpObject)->mOnMessage = [&hurts](TestLogic&, uint32_t id, void* data) -> uint32_t {
+        if (id == VC::kMsgPlayAdditiveHurt && data != nullptr)
+            hurts.push_back(*static_cast<const VC::AdditiveHurt_MsgData*>(data));
+        return 1;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        hurts.clear();
+        MakeMove(3, c.node);
+        Combat().SetMainTarget(Target().Handle());
+        Combat().GetMainTargetData().mhTarget = Target().Handle();
+        Combat().GetMainTargetData().mSyncExclusions.meKind = c.exclusions;
+        const std::vector<uint32_t> args = {32, 0, 1, 1, 7, 0, 0, 0};
+        GLParamBlock block;
+        block.SetParamBlock(reinterpret_cast<const BaseArgs*>(args.data()));
+        AnimEvent_MsgData event{0, kHitEvent, 0, &block, 0.0f};
+        uint32_t result = 0;
+        AsHero([&](Vantor&) { result = Combat().HandlePostAnimEvent(&event); });
+        EXPECT_EQ(result, 1u);
+        ASSERT_EQ(hurts.size(), c.additive ? 1u : 0u);
+        if (c.additive) {
+            EXPECT_EQ(hurts[0].mucZero, 0u);
+            EXPECT_EQ(hurts[0].muiAttackType, 3u);
+            EXPECT_EQ(hurts[0].muiNode, c.node);
+            EXPECT_EQ(hurts[0].mucKind, 4u);
+            EXPECT_FLOAT_EQ(hurts[0].mfWeight, 1.0f);
+        }
+    }
+    Logic(Target().mpObject)->mOnMessage = nullptr;
+}
+
 // The fight's base animation is a tree played on the hero's full body; the
 // sections play inside it, so the hero's next play there ends them with it.
 // A base that starts no tree leaves the sections on the hero's own tree.
