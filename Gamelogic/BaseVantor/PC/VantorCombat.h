@@ -914,10 +914,7 @@ public:
     GameObjHandle GetSyncHandle() const { return mhSyncHandle; }
 
 private:
-    // The fixed handlers of the 29 states (named in the state table).
-    void EnterStandIn(uint32_t previous);
-    void UpdateStandIn(float dt);
-    void ExitStandIn(uint32_t next);
+    // The handlers of the 29 states (named in the state table).
     bool StartPendingMiniBossDodge();
     bool CheckDodgeAttackOnTarget();
     void LoadDodgeCues(const uint32_t (&cues)[3]);

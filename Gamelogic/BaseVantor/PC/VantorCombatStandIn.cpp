@@ -5,12 +5,6 @@
 #include "Gamelogic/BaseVantor/PC/VantorCombat.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 
-void VantorCombat::EnterStandIn(uint32_t) {}
-
-void VantorCombat::UpdateStandIn(float) {}
-
-void VantorCombat::ExitStandIn(uint32_t) {}
-
 void VantorCombat::FireActionList(CombatActionList_e list)
 {
     if (!mFiredActionLists.IsFull())
