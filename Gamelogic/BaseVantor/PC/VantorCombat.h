@@ -289,6 +289,9 @@ public:
         uint8_t mucEnvironment;
         float mfSpeed;
     };
+    // {u32 role, u32 type, u32 node, u8 environment, f32 speed}, as the
+    // enemies read it.
+    static_assert(sizeof(CombatSyncRequest) == 20);
     enum SyncRole_e : uint32_t { SYNC_MAIN = 0, SYNC_SECOND = 1 };
 
     struct StreakHUD_MsgData {
