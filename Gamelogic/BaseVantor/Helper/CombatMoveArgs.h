@@ -35,10 +35,12 @@ struct CombatMoveArgs : BaseArgs {
     static constexpr uint32_t kNode = 96;
     // Read by the combat module past the chooser's fields: the animation
     // list (u32 name hashes; the entry of each section below), the screen
-    // shake kind and the orientation mode.
+    // shake kind, the orientation mode and the gauge value a signature hit
+    // needs.
     static constexpr uint32_t kAnimList = 100;
     static constexpr uint32_t kShakeKind = 104;
     static constexpr uint32_t kOrientationMode = 108;
+    static constexpr uint32_t kSignatureGauge = 112;
     // Shake kinds from this on shake nothing.
     static constexpr uint32_t kShakeKindCount = 12;
     static constexpr uint32_t kSectionCount = 7;

@@ -20,45 +20,6 @@
 
 namespace {
 
-// Which handlers each state has (the same stand-in handler for all until
-// each state's behaviour lands).
-struct StateHandlers {
-    bool mbEnter;
-    bool mbUpdate;
-    bool mbExit;
-};
-constexpr StateHandlers kStateHandlers[VantorCombat::VNCOMBAT_STATECOUNT] = {
-    {true, true, true},   // 0 StandAloneAttack
-    {true, true, true},   // 1 SingleTargetAttack
-    {true, true, true},   // 2 DodgeAttack
-    {true, true, true},   // 3 DodgeAttackStill
-    {true, true, true},   // 4 DodgeAttackWhiff
-    {true, true, true},   // 5 DodgeRoll
-    {true, true, true},   // 6 DodgeMiniBoss
-    {true, true, true},   // 7 WebRushEngagementCocoon
-    {true, true, true},   // 8 WebRushEngagementFarCocoon
-    {true, false, true},  // 9 WebRushEngagementWallThread
-    {true, false, true},  // 10 WebRushEngagementMultiWallThread
-    {true, false, true},  // 11 WebRushEngagementWallThreadB
-    {true, false, true},  // 12 WebRushEngagementMultiWallThreadB
-    {true, false, true},  // 13 WebRushEngagementCeilingThread
-    {true, false, true},  // 14 WebRushEngagementMultiCeilingThread
-    {true, true, true},   // 15 WebRushEngagementLeap
-    {true, true, true},   // 16 WebRushEngagementAttack
-    {true, true, true},   // 17 WebRushEngagementMultiLeap
-    {true, true, true},   // 18 WebRushEngagementMultiLeapAlternate
-    {true, false, true},  // 19 VaultOver
-    {true, true, true},   // 20 WebRushEngagementKnockdown
-    {true, true, true},   // 21 WebRushEngagementAoE
-    {true, true, true},   // 22 SignatureMoveHit
-    {true, true, true},   // 23 SignatureMoveToCeiling
-    {true, true, true},   // 24 WebRushEngagementFollowUpBounce
-    {true, true, true},   // 25 WebGrab
-    {true, true, true},   // 26 Jump
-    {true, true, true},   // 27 MoveCombatLocation
-    {true, false, false}, // 28 InteractWithCivilian
-};
-
 // Archetype sets over the 33 enemy archetypes.
 constexpr uint32_t kArchetypeCanEvadeFirst = 21;
 constexpr uint32_t kArchetypeCanEvadeLast = 25;
@@ -187,14 +148,6 @@ VantorCombat::~VantorCombat()
 
 void VantorCombat::RegisterStates()
 {
-    const auto enter = static_cast<TransitionFn>(&VantorCombat::EnterStandIn);
-    const auto update = static_cast<StepFn>(&VantorCombat::UpdateStandIn);
-    const auto exit = static_cast<TransitionFn>(&VantorCombat::ExitStandIn);
-    for (uint32_t state = 0; state < VNCOMBAT_STATECOUNT; ++state) {
-        const StateHandlers& handlers = kStateHandlers[state];
-        SetStateFn(state, handlers.mbUpdate ? update : nullptr, handlers.mbEnter ? enter : nullptr,
-                   handlers.mbExit ? exit : nullptr, nullptr, nullptr, nullptr, kNoState);
-    }
     using Enter = TransitionFn;
     using Update = StepFn;
     const auto single = [this](uint32_t state) {
@@ -297,10 +250,32 @@ void VantorCombat::InitVars()
         mfSavedFriction = params.friction;
     }
     mpCombatParams = VantorHurtHelper::FindParamBlock(kCombatParamsName);
+    muiSignaturePromptMask = ReadSignaturePromptMask();
     mpFreezeFrameParams = VantorHurtHelper::FindParamBlock(kFreezeFrameParamsName);
     for (uint32_t i = 0; i < 3; ++i)
         mapHitFXTypes[i] = VantorHurtHelper::FindParamBlock(kHitFXTypeNames[i]);
     mpDamageCurve = VantorHurtHelper::FindParamBlock(kDamageCurveName);
+}
+
+// Each listed attack type below 32 allows the prompt; a list that leaves
+// the block allows none.
+uint32_t VantorCombat::ReadSignaturePromptMask() const
+{
+    const BaseArgs* params = mpCombatParams;
+    if (params == nullptr || !params->Covers(kParamsSignaturePromptTypes, sizeof(uint32_t)))
+        return 0;
+    const uint16_t offset = params->ReadField<uint16_t>(kParamsSignaturePromptTypes, 0);
+    const uint16_t count = params->ReadField<uint16_t>(kParamsSignaturePromptTypes + sizeof(uint16_t), 0);
+    const size_t first = size_t{kParamsSignaturePromptTypes} + offset;
+    if (!params->Covers(first, count))
+        return 0;
+    uint32_t mask = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint8_t type = params->ReadField<uint8_t>(first + i, kAttackTypeCount);
+        if (type < kAttackTypeCount)
+            mask |= 1u << type;
+    }
+    return mask;
 }
 
 // The hero's bones, its combat volumes and the world objects are looked up

@@ -248,14 +248,24 @@ public:
     // The combat HUD element's entry in the HUD manager's table.
     static constexpr uint32_t kCombatHUDEntry = 10;
     // Fields of the combat parameters this module reads: f32 streak
-    // increment per hit, f32 decay rate, the streak-decrement interval
-    // table ({u16 offset, u16 count} of {s32 threshold, f32 interval}),
-    // f32 time-scale cool-down interval, u32 streak sound event name.
+    // increment per hit, f32 decay rate, f32 time-scale cool-down interval,
+    // u32 streak sound event name, the streak-decrement interval table
+    // ({u16 offset, u16 count} of {s32 threshold, f32 interval}). Word 24
+    // is the web-rush cost the combat web rush reads.
     static constexpr uint32_t kParamsStreakIncrement = 16;
     static constexpr uint32_t kParamsStreakDecayRate = 20;
-    static constexpr uint32_t kParamsStreakIntervals = 24;
     static constexpr uint32_t kParamsTimeScaleCoolDown = 28;
     static constexpr uint32_t kParamsStreakSound = 32;
+    static constexpr uint32_t kParamsStreakIntervals = 48;
+    // The signature prompt: the attack types that allow it ({u16 offset,
+    // u16 count} of u8 attack types) and the gauge value a signature hit
+    // needs (kfDefaultSignatureGauge without the parameters).
+    static constexpr uint32_t kParamsSignaturePromptTypes = 40;
+    static constexpr uint32_t kParamsSignatureGauge = 44;
+    static constexpr float kfDefaultSignatureGauge = 3.5f;
+    // The gauge value a signature hit asks of the hero (f32 of its move
+    // record).
+    static constexpr uint32_t kMoveSignatureGauge = ParamDescBlocks::CombatMoveArgs::kSignatureGauge;
     static constexpr float kfMaxStreak = 999.0f;
     // User id of the area-clear timer.
     static constexpr uint32_t kAfterClearTimerId = 0xC84F7918;
@@ -279,6 +289,9 @@ public:
         uint8_t mucEnvironment;
         float mfSpeed;
     };
+    // {u32 role, u32 type, u32 node, u8 environment, f32 speed}, as the
+    // enemies read it.
+    static_assert(sizeof(CombatSyncRequest) == 20);
     enum SyncRole_e : uint32_t { SYNC_MAIN = 0, SYNC_SECOND = 1 };
 
     struct StreakHUD_MsgData {
@@ -904,10 +917,7 @@ public:
     GameObjHandle GetSyncHandle() const { return mhSyncHandle; }
 
 private:
-    // The fixed handlers of the 29 states (named in the state table).
-    void EnterStandIn(uint32_t previous);
-    void UpdateStandIn(float dt);
-    void ExitStandIn(uint32_t next);
+    // The handlers of the 29 states (named in the state table).
     bool StartPendingMiniBossDodge();
     bool CheckDodgeAttackOnTarget();
     void LoadDodgeCues(const uint32_t (&cues)[3]);
@@ -994,8 +1004,7 @@ private:
     void UpdateMoveCombatLocation(float dt);
     bool CheckModuleTransition(float dt);
     bool TryCheckNavigationTransition(float dt);
-    // Behaviour of other combat work, stood in for until it lands
-    // (VantorCombatStandIn.cpp).
+    // Orientation of a move's start (VantorCombatTargets.cpp).
     void ComputeWantedOri(BXVector3& position, BXMatrix3& orientation);
 
     bool HandleOtherStateAnimEnd(AnimCueEnd_MsgData* end, uint32_t state);
@@ -1065,7 +1074,9 @@ private:
     void RegisterWebGrabCamera();
     void ReleaseWebGrabCamera();
 
-    // Later combat work (VantorCombatStandIn.cpp).
+    // Move start, body, hits and the civilian (the VantorCombat*.cpp of
+    // each); the action lists and the mini-boss target stay stand-ins
+    // (VantorCombatStandIn.cpp).
     bool CheckSingleTargetAttack();
     bool CheckSignatureHitAttack();
     bool CheckStandAloneAttack();
@@ -1079,6 +1090,7 @@ private:
     uint32_t HandleSetNextMove(void* data);
     void PostHandleCivilianInteraction();
     bool MayChainSignature() const;
+    uint32_t ReadSignaturePromptMask() const;
     GameObjHandle GetWebShotTarget() const;
     GameObjHandle GetDodgeMiniBoss() const;
 
@@ -1160,6 +1172,8 @@ private:
     uint8_t mbTimeScaleCoolDown = 0;
     // Parameter blocks.
     const BaseArgs* mpCombatParams = nullptr;
+    // Attack types whose moves a signature prompt may chain (bit n: type n).
+    uint32_t muiSignaturePromptMask = 0;
     const BaseArgs* mpFreezeFrameParams = nullptr;
     const BaseArgs* mapHitFXTypes[3] = {};
     const BaseArgs* mpDamageCurve = nullptr;

@@ -394,9 +394,12 @@ void VantorCombat::HandleSingleTargetAttackAnimMidEnd()
     if (type == kAttackTypeDodgeAttack)
         SetAttackableUnlessLocked();
     if (type == kAttackTypeSingle && !CheckEnemyValidPositioning(false)) {
+        // The roll lets go of the target: it is told through the handle kept
+        // from before, as the roll's set-up clears the main target.
+        const GameObjHandle target = mhMainTarget;
         SetupCombatModule(VNCOMBAT_DODGEROLL, false);
-        if (IsAlive(mhMainTarget) && gpAPILogic != nullptr)
-            gpAPILogic->SendMessage(mhMainTarget, nullptr, kMsgCurrentAttackAborted, nullptr);
+        if (IsAlive(target) && gpAPILogic != nullptr)
+            gpAPILogic->SendMessage(target, nullptr, kMsgCurrentAttackAborted, nullptr);
         return;
     }
     ActivateGravity(true);

@@ -6,6 +6,7 @@
 #include "Engine/Physic/PSRayIntersectionOut.h"
 #include "Gamelogic/BaseGameplay/Combat/CombatUtil.h"
 #include "Gamelogic/BaseVantor/Helper/CombatNodeSets.h"
+#include "Gamelogic/BaseVantor/Helper/CombatRecordView.h"
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/BaseVantor/PC/VantorCombat.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
@@ -23,6 +24,9 @@ constexpr uint32_t kCloseUpNodes[] = {446, 447, 485};
 constexpr uint32_t kWebShotNode = 430;
 // The attack type of stand-alone attacks.
 constexpr uint32_t kAttackTypeStandAlone = 19;
+// Signature hits: their prompt asks the hero's gauge.
+constexpr uint32_t kAttackTypeSignatureHit = 22;
+constexpr uint32_t kAttackTypeSignatureToCeiling = 23;
 // The play of the stored dodge-mini-boss animation.
 constexpr uint32_t kDodgeMiniBossPlayFlags = 0x18;
 constexpr uint8_t kDodgeMiniBossTransition = 2;
@@ -390,4 +394,22 @@ uint32_t VantorCombat::HandleAction(const ActionContext* context)
     default:
         return kNotHandled;
     }
+}
+
+// Whether a signature prompt may chain the current move: a signature hit
+// when the move's gauge value reaches the parameters' threshold, another
+// move of a prompting attack type once its combo window has closed.
+bool VantorCombat::MayChainSignature() const
+{
+    const uint32_t type = mCurrentMove.muiAttackType;
+    if (type >= kAttackTypeCount)
+        return false;
+    if (type == kAttackTypeSignatureHit || type == kAttackTypeSignatureToCeiling) {
+        const float threshold = mpCombatParams != nullptr
+                                    ? mpCombatParams->ReadField<float>(kParamsSignatureGauge, kfDefaultSignatureGauge)
+                                    : kfDefaultSignatureGauge;
+        const float gauge = CombatRecordView::OfBlock(mCurrentMove.mpMove).Float(kMoveSignatureGauge, 0.0f);
+        return gauge >= threshold;
+    }
+    return IsInMask(muiSignaturePromptMask, type) && mCombatHelper.mbMoveInputAllowed == 0;
 }

@@ -413,3 +413,13 @@ void VantorCombat::UpdateLookAt(float, bool useHeroPosition)
     const BUVector3 at = forward;
     GLAPIGameObj::SafeSetPos(kSelf, nullptr, &up, &at, nullptr);
 }
+
+// The target of the hero's current web shot (-1 when it aims at nothing).
+GameObjHandle VantorCombat::GetWebShotTarget() const
+{
+    Vantor* hero = GetVantor();
+    if (hero == nullptr)
+        return kNoGameObjHandle;
+    const VantorWebShot& shot = hero->GetWebShot();
+    return shot.GetTarget(0);
+}

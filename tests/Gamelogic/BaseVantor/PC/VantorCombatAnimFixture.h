@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "Engine/Animation/ANParamRecords.h"
+#include "Engine/Animation/AnimType/Procedural/AnimCueProcTransitionBone.h"
 #include "Engine/Animation/Jobs/ANJobsKF.h"
 #include "Engine/GameLogic/GLAPIAnimation.h"
 #include "Engine/GameLogic/GLParamBlock.h"
@@ -59,6 +60,12 @@ protected:
                                         const AnimCuePlayParams* params, unsigned int) -> unsigned int {
             Test()->mPlays.push_back({cue.muiNameCRC, params->muiCue, params->muiFlags, params->mucTransition,
                                       params->mfTransitionTime, params->mfSpeed, cue.muiTree});
+            if (params->mHeader.muiTag == ANRecordTag::kProcTransitionBone) {
+                const auto* carry = static_cast<const AnimCueProcTransitionBone*>(params);
+                const float* at = carry->mTargetOrientation.m[2];
+                Test()->mCarryAt = BXVector3(at[0], at[1], at[2]);
+                Test()->mCarryTo = BXVector3(carry->mTargetPosition);
+            }
             Test()->mPlaying[cue.muiNameCRC] = params->muiCue;
             return Test()->muiPlayAnswer;
         };
@@ -87,7 +94,7 @@ protected:
     // unless muiMoveOrientation says otherwise.
     void MakeMove(uint32_t type, uint32_t node)
     {
-        constexpr uint32_t kListWord = VC::kMoveOrientationMode / 4 + 1;
+        constexpr uint32_t kListWord = VC::kMoveSignatureGauge / 4 + 1;
         constexpr uint32_t kFirstEntryOffset = kListWord * 4 - VC::kMoveAnimList;
         mMove.assign(kListWord + kAnimEntries, 0);
         mMove[0] = static_cast<uint32_t>(mMove.size() * sizeof(uint32_t));
@@ -184,6 +191,10 @@ protected:
     // What a play answers: the tree the cue started (-1: none).
     unsigned int muiPlayAnswer = 1;
     AnimCueEnd_MsgData mLastEnd;
+    // The pose the last carrying play took the object to: forward axis and
+    // position.
+    BXVector3 mCarryAt{0.0f, 0.0f, 0.0f};
+    BXVector3 mCarryTo{0.0f, 0.0f, 0.0f};
     // Other animation cues the resource search finds by their hash.
     std::set<uint32_t> mExtraAnims;
 };

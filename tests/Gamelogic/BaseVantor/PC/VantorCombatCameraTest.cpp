@@ -4,10 +4,12 @@
 // is free; registration asks the camera, keeps a refusing camera for the
 // release, and never unregisters a camera registered again.
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "CombatBoxWorld.h"
 #include "Engine/Physic/PSRayIntersectionIn.h"
 #include "Engine/Physic/PSRayIntersectionOut.h"
 #include "VantorCombatFixture.h"
@@ -111,6 +113,63 @@ TEST_F(VantorCombatCameraTest, SideChoiceTable)
         EXPECT_EQ(registered[0].muiPriority, 4u) << c.name;
         EXPECT_EQ(registered[0].muiLayer, 0u) << c.name;
         EXPECT_EQ(registered[0].muiTransition, CAMERA_TRANSITION_NEGOTIATE) << c.name;
+    }
+}
+
+// The same choice among boxes: a pillar in the way of one probe of the
+// view's side (ahead, beside or behind the target, 3 ahead of the hero)
+// turns the staged camera to the other side; pillars on both sides leave
+// nothing registered.
+class VantorCombatCameraBoxWorldTest : public VantorCombatCameraTest {
+protected:
+    void SetUp() override
+    {
+        VantorCombatCameraTest::SetUp();
+        gpAPIPhysic->RayIntersect = [](const PSRayIntersectionIn& in, PSRayIntersectionOut& out) -> unsigned int {
+            return static_cast<VantorCombatCameraBoxWorldTest*>(Current())->mWorld.Cast(in, out,
+                                                                                        [](PSRayIntersectionOut&) {});
+        };
+    }
+    // A pillar a metre square around (x, z), from the floor to 3 high.
+    void Pillar(float x, float z)
+    {
+        mWorld.AddBox(BXVector3(x - 0.5f, 0.0f, z - 0.5f), BXVector3(x + 0.5f, 3.0f, z + 0.5f));
+    }
+
+    CombatBoxWorld mWorld;
+};
+
+TEST_F(VantorCombatCameraBoxWorldTest, APillarInTheWayOfOneProbeTurnsTheCamera)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::pair<float, float>> pillars;
+        int staged; // -1: nothing registered
+    };
+    const Case cases[] = {
+        {"open floor", {}, 1},
+        {"ahead of the target on its right", {{2.4f, 5.4f}}, 2},
+        {"beside the target on its right", {{3.5f, 3.0f}}, 2},
+        {"behind the target on its right", {{2.4f, 0.6f}}, 2},
+        {"behind the target on its left", {{-2.4f, 0.6f}}, 1},
+        {"out of reach on the right", {{6.0f, 3.0f}}, 1},
+        {"both sides", {{3.5f, 3.0f}, {-2.4f, 0.6f}}, -1},
+    };
+    PlaceView(5.0f);
+    for (const Case& c : cases) {
+        mWorld.Clear();
+        for (const auto& [x, z] : c.pillars)
+            Pillar(x, z);
+        Combat().ClearOverrideCamera();
+        mPosted.clear();
+        Combat().RegisterOverrideCamera(VC::COMBATCAMERA_STAGED_SIDE, true);
+        const std::vector<RegisterCamData> registered = Camera(CameraMsg::kRegister);
+        if (c.staged < 0) {
+            EXPECT_TRUE(registered.empty()) << c.name;
+            continue;
+        }
+        ASSERT_EQ(registered.size(), 1u) << c.name;
+        EXPECT_EQ(registered[0].mhCamera, Staged(static_cast<uint32_t>(c.staged))) << c.name;
     }
 }
 

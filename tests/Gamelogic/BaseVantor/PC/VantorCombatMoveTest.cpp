@@ -3,6 +3,7 @@
 // posted), the stand-alone chain, the move-start frame of the transition
 // event, the enemy's reported-state query, a move to a combat location and
 // the ends the module leaves alone.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../Helper/CombatMoveListBuilder.h"
 #include "Engine/Animation/ANParamRecords.h"
 #include "Engine/Animation/Jobs/ANJobsKF.h"
 #include "Engine/GameLogic/GLAPIAnimation.h"
@@ -17,6 +19,7 @@
 #include "Engine/GameLogic/GLParamBlock.h"
 #include "Gamelogic/BaseVantor/Helper/CombatMoveArgs.h"
 #include "Gamelogic/BaseVantor/PC/VantorHurt.h"
+#include "Gamelogic/Common/Camera/Camera3rdCombat.h"
 #include "Gamelogic/Common/Util/Managers.h"
 #include "VantorCombatAnimFixture.h"
 
@@ -100,6 +103,94 @@ TEST_F(VantorCombatMoveTest, SingleTargetChainTraces)
             EXPECT_EQ(Combat().GetMainTargetData().mhTarget, kNoGameObjHandle);
         }
     }
+}
+
+// A plain single-target move (attack type 1) whose enemy is no longer
+// placed for its out section rolls away and aborts the enemy's attack; a
+// placed enemy sees the out section on both sides.
+TEST_F(VantorCombatMoveTest, APlainMoveOnAMisplacedEnemyRollsAway)
+{
+    struct Case {
+        const char* name;
+        BXVector3 enemy;
+        bool rolls;
+    };
+    const Case cases[] = {
+        {"in front", BXVector3(0.0f, 0.0f, 3.0f), false},
+        {"behind", BXVector3(0.0f, 0.0f, -3.0f), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SwitchTo(&mpHero->GetGroundMove());
+        mPosted.clear();
+        Target().mReceived.clear();
+        StartMove(1, kPlainNode, 4);
+        ASSERT_EQ(Combat().GetCurrentState(0), VC::VNCOMBAT_SINGLETARGETATTACK);
+        EXPECT_EQ(End(SectionAnim(VC::kSectionStart)), 1u);
+        const BUVector3 up(0.0f, 1.0f, 0.0f), at(0.0f, 0.0f, -1.0f), p = c.enemy;
+        GLAPIGameObj::SetPos(Target().Handle(), nullptr, &up, &at, &p);
+        EXPECT_EQ(End(SectionAnim(VC::kSectionWindUp)), 1u);
+        EXPECT_EQ(Target().Count(VC::kMsgCurrentAttackAborted), c.rolls ? 1u : 0u);
+        if (c.rolls) {
+            EXPECT_EQ(Combat().GetWantedState(), VC::VNCOMBAT_DODGEROLL);
+        } else {
+            EXPECT_EQ(CombatPlays().back(), SectionAnim(VC::kSectionRecover));
+            EXPECT_EQ(EnemySections(Target().Handle()).back(), VC::kSectionRecover);
+        }
+        const BUVector3 home(0.0f, 0.0f, 3.0f);
+        GLAPIGameObj::SetPos(Target().Handle(), nullptr, &up, &at, &home);
+    }
+}
+
+// The hit event on an enemy whose sync excludes the move's attack type:
+// the enemy plays an additive hurt instead, the move's wanted end is
+// dropped and the standard move-by-animation values are no longer due;
+// thread moves and moves it synchronises with send nothing.
+TEST_F(VantorCombatMoveTest, AHitOnASyncExcludedTypePlaysTheAdditiveHurt)
+{
+    constexpr uint32_t kHitEvent = 0xF73F4ECC;
+    constexpr uint32_t kThreadNode = 460;
+    struct Case {
+        const char* name;
+        CombatSyncExclusions::Kind_e exclusions;
+        uint32_t node;
+        bool additive;
+    };
+    const Case cases[] = {
+        {"excluded", CombatSyncExclusions::kAll, kPlainNode, true},
+        {"excluded thread move", CombatSyncExclusions::kAll, kThreadNode, false},
+        {"synchronised", CombatSyncExclusions::kNone, kPlainNode, false},
+    };
+    std::vector<VC::AdditiveHurt_MsgData> hurts;
+    Logic(Target().mpObject)->mOnMessage = [&hurts](TestLogic&, uint32_t id, void* data) -> uint32_t {
+        if (id == VC::kMsgPlayAdditiveHurt && data != nullptr)
+            hurts.push_back(*static_cast<const VC::AdditiveHurt_MsgData*>(data));
+        return 1;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        hurts.clear();
+        MakeMove(3, c.node);
+        Combat().SetMainTarget(Target().Handle());
+        Combat().GetMainTargetData().mhTarget = Target().Handle();
+        Combat().GetMainTargetData().mSyncExclusions.meKind = c.exclusions;
+        const std::vector<uint32_t> args = {32, 0, 1, 1, 7, 0, 0, 0};
+        GLParamBlock block;
+        block.SetParamBlock(reinterpret_cast<const BaseArgs*>(args.data()));
+        AnimEvent_MsgData event{0, kHitEvent, 0, &block, 0.0f};
+        uint32_t result = 0;
+        AsHero([&](Vantor&) { result = Combat().HandlePostAnimEvent(&event); });
+        EXPECT_EQ(result, 1u);
+        ASSERT_EQ(hurts.size(), c.additive ? 1u : 0u);
+        if (c.additive) {
+            EXPECT_EQ(hurts[0].mucZero, 0u);
+            EXPECT_EQ(hurts[0].muiAttackType, 3u);
+            EXPECT_EQ(hurts[0].muiNode, c.node);
+            EXPECT_EQ(hurts[0].mucKind, 4u);
+            EXPECT_FLOAT_EQ(hurts[0].mfWeight, 1.0f);
+        }
+    }
+    Logic(Target().mpObject)->mOnMessage = nullptr;
 }
 
 // The fight's base animation is a tree played on the hero's full body; the
@@ -467,6 +558,10 @@ TEST_F(VantorCombatMoveTest, WebAttackNodesChooseTheirState)
         if (c.node == 430) {
             EXPECT_EQ(mpHero->GetWebShot().GetTarget(0), mEnemies[1]->Handle());
             EXPECT_EQ(Combat().GetMainTargetData().mhTarget, kNoGameObjHandle);
+            // Asked whom it attacks, the module names the shot's target.
+            GameObjHandle attacked = kNoGameObjHandle;
+            AsHero([&](Vantor&) { Combat().HandleMessage(VC::kMsgGetAttackedEnemy, &attacked); });
+            EXPECT_EQ(attacked, mEnemies[1]->Handle());
         }
     }
 }
@@ -514,6 +609,174 @@ TEST_F(VantorCombatMoveTest, CombatJumpRefusals)
         EXPECT_EQ(Combat().GetWantedState(), VC::kNoCombatState) << c.name;
         EXPECT_TRUE(Target().mSyncs.empty()) << c.name;
     }
+}
+
+// A jump move from the chooser's jump list to its end: the in section on
+// both sides with the hero in the air and the camera framing the jump, the
+// middle on both, the out section carried from the hero turned round, and
+// the framing withdrawn as the hero goes back on foot. Whether the target
+// may be jumped on decides whether the hero stays attackable.
+TEST_F(VantorCombatMoveTest, JumpMoveTrace)
+{
+    constexpr uint32_t kJumpList = 0xD5FB319E;
+    constexpr uint32_t kAttackTypeJump = 13;
+    constexpr uint32_t kOpenComboWindow = 0x4E2790C3;
+    for (const uint8_t jumpable : {uint8_t{0}, uint8_t{1}}) {
+        SCOPED_TRACE(static_cast<int>(jumpable));
+        if (jumpable != 0) {
+            TearDown();
+            SetUp();
+        }
+        std::vector<uint32_t> cameraIds;
+        GOGameObj* manager = Built("CameraManager");
+        const GameObjHandle active = mpCamera->GetHandle();
+        Logic(manager)->mOnMessage = [active](TestLogic&, uint32_t id, void* data) -> uint32_t {
+            if (id == CameraMsg::kGetActiveCamHandle)
+                *static_cast<GameObjHandle*>(data) = active;
+            return 1;
+        };
+        CameraManager::smhMyHandle = manager->GetHandle();
+        Logic(mpCamera)->mOnMessage = [&cameraIds](TestLogic&, uint32_t id, void* data) -> uint32_t {
+            cameraIds.push_back(id);
+            if (id == CameraMsg::kMayRegister && data != nullptr)
+                *static_cast<uint8_t*>(data) = 1;
+            return 1;
+        };
+        Target().mBytes[VC::kMsgCanBeJumpedOn] = jumpable;
+
+        // The jump list holds one move whose record carries the test
+        // animations; it asks nothing of the inputs.
+        MakeMove(kAttackTypeJump, kPlainNode);
+        const uint32_t stride = static_cast<uint32_t>(mMove.size() * sizeof(uint32_t));
+        CombatMoveDesc desc;
+        desc.muiType = kAttackTypeJump;
+        desc.muiNode = kPlainNode;
+        desc.muiInputState = 0;
+        std::vector<uint8_t> list = CombatMoveListBuilder::Build({desc}, stride);
+        std::memcpy(list.data() + CombatMoveListBuilder::kRecordsAt + VC::kMoveAnimList, &mMove[VC::kMoveAnimList / 4],
+                    stride - VC::kMoveAnimList);
+        std::vector<uint32_t>& words = mBlocks[kJumpList];
+        words.assign((list.size() + 3) / 4, 0);
+        std::memcpy(words.data(), list.data(), list.size());
+        AsHero([&](Vantor&) { Combat().InitAnimSectionType(); });
+
+        Combat().GetCurrentMove().muiAttackType = 1;
+        Event(kOpenComboWindow);
+        Combat().SetOrientationInputVector(BXVector3(0.0f, 0.0f, 1.0f));
+        Combat().GetCandidates().PushBack(CombatTargettingData{Target().Handle(), 80.0f});
+        Combat().GetMainTargetData().mhTarget = Target().Handle();
+        SwitchTo(&mpHero->GetGroundMove());
+        mPlays.clear();
+        bool started = false;
+        AsHero([&](Vantor&) { started = Combat().CheckCombatJump(0.016f); });
+        ASSERT_TRUE(started);
+        Switch();
+        ASSERT_EQ(Combat().GetCurrentState(0), VC::VNCOMBAT_JUMP);
+        EXPECT_EQ(Combat().GetCurrentMove().muiAttackType, kAttackTypeJump);
+        EXPECT_EQ(Combat().GetAskGround(), VC::kAskGroundInAir);
+        EXPECT_EQ(Target().Count(VC::kMsgCanBeJumpedOn), 1u);
+        EXPECT_EQ(Target().Count(CombatHelper::kMsgJumpChosen), 1u);
+        EXPECT_EQ((PlayerData::smHeroCombatStateFlags >> VNCOMBATSTATEFLAG_ACTIVE) & 1u, jumpable);
+        EXPECT_EQ(CombatPlays(), std::vector<ResourceHandle>{SectionAnim(VC::kSectionStart)});
+        EXPECT_EQ(EnemySections(Target().Handle()), std::vector<uint32_t>{VC::kSectionStart});
+        EXPECT_EQ(std::count(cameraIds.begin(), cameraIds.end(), Camera3rdCombat::kMsgFramingOverride), 1);
+
+        EXPECT_EQ(End(SectionAnim(VC::kSectionStart)), 1u);
+        EXPECT_EQ(Combat().GetPreviousTarget(), Target().Handle());
+        EXPECT_EQ(EnemySections(Target().Handle()), (std::vector<uint32_t>{VC::kSectionStart, VC::kSectionWindUp}));
+
+        EXPECT_EQ(End(SectionAnim(VC::kSectionWindUp)), 1u);
+        const std::vector<ResourceHandle> sections{SectionAnim(VC::kSectionStart), SectionAnim(VC::kSectionWindUp),
+                                                   SectionAnim(VC::kSectionRecover)};
+        EXPECT_EQ(CombatPlays(), sections);
+        EXPECT_EQ(EnemySections(Target().Handle()),
+                  (std::vector<uint32_t>{VC::kSectionStart, VC::kSectionWindUp, VC::kSectionRecover}));
+        const Played* out = LastPlayOf(SectionAnim(VC::kSectionRecover));
+        ASSERT_NE(out, nullptr);
+        EXPECT_EQ(out->muiFlags, 24u);
+        EXPECT_EQ(out->mucTransition, 2);
+        BXMatrix3 rotation;
+        PlayerData::smHeroPos.GetRotation(rotation);
+        BXVector3 back = -rotation.GetAt();
+        back.y = 0.0f;
+        back.Normalize();
+        EXPECT_NEAR((mCarryAt - back).SquaredLength(), 0.0f, 1e-8f);
+        EXPECT_NEAR((mCarryTo - PlayerData::smHeroPos.GetTranslation()).SquaredLength(), 0.0f, 1e-8f);
+
+        // A frame later the out section's end hands the hero back to
+        // navigation; leaving the jump for no state withdraws the framing.
+        ++muiFrame;
+        EXPECT_EQ(End(SectionAnim(VC::kSectionRecover)), 1u);
+        Switch();
+        EXPECT_NE(mpHero->GetMainModule(), &Combat());
+        EXPECT_EQ(std::count(cameraIds.begin(), cameraIds.end(), Camera3rdCombat::kMsgWithdrawFramingOverride), 1);
+        Logic(mpCamera)->mOnMessage = nullptr;
+    }
+}
+
+// Combat parameters naming the attack types a signature prompt may chain
+// (1, 30 and 40, which is no attack type) and the gauge a signature hit
+// needs.
+class VantorCombatSignaturePromptTest : public VantorCombatMoveTest {
+protected:
+    static constexpr float kfGauge = 3.75f;
+    void AddBlocks() override
+    {
+        constexpr uint32_t kTypesWord = 12;
+        std::vector<uint32_t> block(kTypesWord + 1, 0);
+        block[1] = CombatHelper::kCombatParamsName;
+        block[2] = 1;
+        const uint32_t offset = kTypesWord * 4 - VC::kParamsSignaturePromptTypes;
+        block[VC::kParamsSignaturePromptTypes / 4] = offset | 3u << 16;
+        std::memcpy(&block[VC::kParamsSignatureGauge / 4], &kfGauge, sizeof(kfGauge));
+        block[kTypesWord] = 1u | 30u << 8 | 40u << 16;
+        block[0] = static_cast<uint32_t>(block.size() * 4);
+        mBlocks[CombatHelper::kCombatParamsName] = block;
+    }
+};
+
+struct PromptCase {
+    const char* name;
+    uint32_t type;
+    float gauge;
+    bool comboOpen;
+    uint8_t withParams;
+    uint8_t withoutParams;
+};
+// The answer with the parameters above and without any.
+constexpr PromptCase kPromptCases[] = {
+    {"no move", 32, 9.0f, false, 0, 0},
+    {"signature hit with the gauge", 22, 3.75f, true, 1, 1},
+    {"signature hit short of the gauge", 22, 3.6f, false, 0, 1},
+    {"signature hit short of the default gauge", 23, 3.4f, false, 0, 0},
+    {"listed type, window closed", 1, 0.0f, false, 1, 0},
+    {"listed type, window open", 1, 0.0f, true, 0, 0},
+    {"last listed type", 30, 0.0f, false, 1, 0},
+    {"type not listed", 3, 0.0f, false, 0, 0},
+};
+
+void ExpectPromptAnswers(VC& combat, std::vector<uint32_t>& move, bool withParams)
+{
+    for (const PromptCase& c : kPromptCases) {
+        combat.GetCurrentMove().muiAttackType = c.type;
+        std::memcpy(&move[VC::kMoveSignatureGauge / 4], &c.gauge, sizeof(c.gauge));
+        combat.GetCombatHelper().mbMoveInputAllowed = c.comboOpen ? 1 : 0;
+        uint8_t answer = 7;
+        EXPECT_EQ(combat.HandleMessageWhenActive(VC::kMsgMayChainSignature, &answer), 1u) << c.name;
+        EXPECT_EQ(answer, withParams ? c.withParams : c.withoutParams) << c.name;
+    }
+}
+
+TEST_F(VantorCombatSignaturePromptTest, PromptTableWithTheCombatParameters)
+{
+    StartMove(3, kPlainNode, 4);
+    ExpectPromptAnswers(Combat(), mMove, true);
+}
+
+TEST_F(VantorCombatMoveTest, PromptTableWithoutCombatParameters)
+{
+    StartMove(3, kPlainNode, 4);
+    ExpectPromptAnswers(Combat(), mMove, false);
 }
 
 // The combo window is the chooser's move-input byte: open on a fresh

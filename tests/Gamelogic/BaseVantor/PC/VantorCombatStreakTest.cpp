@@ -1,14 +1,19 @@
 // The combat streak and the fight's start and end: the rise with each hit
 // (capped, only from 0 to 1 on immune or shielded targets), the half-sine
-// decay, the HUD records, the end-of-fight reward, the enemies still alive
-// and the streak-decrement interval table.
+// decay, the HUD records, the end-of-fight reward, the enemies still alive,
+// the streak-decrement interval table and a scripted fight through them.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "Engine/GameLogic/GLParamBlock.h"
+#include "Gamelogic/BaseGameplay/HealthSystem/HitData.h"
+#include "Gamelogic/BaseVantor/PC/VantorCombatWebRush.h"
 #include "Gamelogic/Common/HUD/HUDManager.h"
+#include "VantorCombatAnimFixture.h"
 #include "VantorCombatFixture.h"
 
 namespace VantorCombatStreakTest_cpp {
@@ -192,6 +197,94 @@ TEST_F(VantorCombatStreakTest, EnemiesAliveCountsTheNearOnesAndThoseFlaggedInCom
     EXPECT_TRUE(Combat().CheckEnemiesAlive(0));
 }
 
+// A fight scripted in the rig: the first move turns the gauge HUD on, six
+// hits raise the streak, the streak timer's expiry starts the decay, and
+// combat over with nobody left reports the highest streak and fires the
+// area-clear list.
+class VantorCombatScriptedFightTest : public VantorCombatAnimFixture {
+protected:
+    void SetUp() override
+    {
+        VantorCombatAnimFixture::SetUp();
+        gpAPIEngine->GetDeltaTime = [](DeltaTypes_e) { return kfDelta; };
+        mSavedHUD = HUDManager::smHudData[VC::kCombatHUDEntry].object;
+        HUDManager::smHudData[VC::kCombatHUDEntry].object = kCombatHUD;
+        PlayerData::smPlayerInfo.mbCombatStarted = 0;
+        GLAPIGameObj::AddGroupMask(Target().Handle(), nullptr, HitData::kGroupCanBeHit);
+    }
+    void TearDown() override
+    {
+        HUDManager::smHudData[VC::kCombatHUDEntry].object = mSavedHUD;
+        VantorCombatAnimFixture::TearDown();
+    }
+    uint32_t PostEvent(uint32_t id)
+    {
+        const std::vector<uint32_t> args = {32, 0, 1, 1, 7, 0, 0, 0};
+        GLParamBlock block;
+        block.SetParamBlock(reinterpret_cast<const BaseArgs*>(args.data()));
+        AnimEvent_MsgData event{0, id, 0, &block, 0.0f};
+        uint32_t result = 0;
+        AsHero([&](Vantor&) { result = Combat().HandlePostAnimEvent(&event); });
+        return result;
+    }
+    std::vector<uint32_t> Words(uint32_t id, GameObjHandle target) const
+    {
+        std::vector<uint32_t> words;
+        for (const Posted& posted : mPosted) {
+            if (posted.muiId != id || posted.mhTarget != target)
+                continue;
+            uint32_t word = 0;
+            std::memcpy(&word, posted.mBytes.data(), std::min(posted.mBytes.size(), sizeof(word)));
+            words.push_back(word);
+        }
+        return words;
+    }
+
+    GameObjHandle mSavedHUD = kNoGameObjHandle;
+};
+
+TEST_F(VantorCombatScriptedFightTest, GaugeStreakDecayAndTheEndOfTheFight)
+{
+    constexpr uint32_t kHitEvent = 0xF73F4ECC;
+    constexpr uint32_t kResetCollisionsEvent = 0xC2BEBE16;
+    constexpr uint32_t kHits = 6;
+    StartMove(3, 100, 4);
+    EXPECT_EQ(Words(VC::kMsgActivateCombatGauge, kCombatHUD), std::vector<uint32_t>{1});
+    EXPECT_EQ(PlayerData::smPlayerInfo.mbCombatStarted, 1u);
+    for (uint32_t hit = 1; hit <= kHits; ++hit) {
+        EXPECT_EQ(PostEvent(kResetCollisionsEvent), 1u);
+        EXPECT_EQ(PostEvent(kHitEvent), 1u);
+        EXPECT_FLOAT_EQ(Combat().GetCombatHelper().mfCombatStreak, static_cast<float>(hit));
+    }
+    EXPECT_FALSE(Combat().IsStreakDecayAllowed());
+
+    // The streak timer expires: the decay runs down the half sine from the
+    // peak of six, one step a second.
+    GOTimer::Message expired{Combat().GetTimer(VC::TIMER_STREAK_DECREMENT), VC::TIMER_STREAK_DECREMENT, 1.0f, 0, 0};
+    AsHero([&](Vantor&) { Combat().HandleMessage(VC::kMsgTimer, &expired); });
+    EXPECT_EQ(expired.reply, 1u);
+    ASSERT_TRUE(Combat().IsStreakDecayAllowed());
+    const float golden[] = {5.8838f, 5.5896f, 5.1344f, 4.5465f};
+    for (const float value : golden) {
+        Combat().UpdateCombatStreakDecrementOverTime();
+        EXPECT_NEAR(Combat().GetCombatHelper().mfCombatStreak, value, 1e-3f);
+    }
+
+    // Back on foot, the last enemies gone: combat over.
+    SwitchTo(&mpHero->GetGroundMove());
+    CombatTableManager::smEnemiesArray.Clear();
+    mPosted.clear();
+    AsHero([&](Vantor&) { Combat().HandleMessage(VC::kMsgCombatOver, nullptr); });
+    EXPECT_EQ(Words(VC::kMsgActivateCombatGauge, kCombatHUD), std::vector<uint32_t>{0});
+    EXPECT_EQ(Words(VC::kMsgMaxStreakReward, kCurrency), std::vector<uint32_t>{kHits});
+    EXPECT_EQ(PlayerData::smPlayerInfo.mbCombatStarted, 0u);
+    const auto& lists = Combat().GetFiredActionLists();
+    ASSERT_GE(lists.GetCount(), 2u);
+    EXPECT_EQ(lists[lists.GetCount() - 2], VC::ACTIONS_COMBAT_OVER);
+    EXPECT_EQ(lists[lists.GetCount() - 1], VC::ACTIONS_AREA_CLEAR);
+    EXPECT_TRUE(Running(Combat().GetTimer(VC::TIMER_END_OF_COMBAT)));
+}
+
 // Combat parameters with an interval table.
 class VantorCombatStreakIntervalTest : public VantorCombatStreakTest {
 protected:
@@ -215,6 +308,8 @@ protected:
         block[VC::kParamsStreakDecayRate / 4] = Bits(0.5f);
         const uint32_t offset = kFirstRecordWord * 4 - VC::kParamsStreakIntervals;
         block[VC::kParamsStreakIntervals / 4] = offset | static_cast<uint32_t>(std::size(records)) << 16;
+        // The web rush's cost word of the same block stands beside the table.
+        block[VantorCombatWebRush::kCostOffset / 4] = VantorCombatWebRush::kDefaultCost;
         for (const auto& record : records)
             block.insert(block.end(), {record[0], record[1]});
         block[0] = static_cast<uint32_t>(block.size() * 4);
