@@ -1,24 +1,29 @@
 // Whole physics steps in our physics world and in Bullet (the reference),
 // each scene stepped exactly 600 times at 1/60 s on both sides: 1,000 boxes
-// dropped in a grid onto a floor (with sleeping on, and all awake: sleeping
-// off on both sides, as for the columns of 1,000), a pyramid of boxes ten
-// levels high, 200 mixed bodies (boxes, spheres, capsules and cube hulls)
-// dropped on the sample street, and columns of ten boxes at 100, 1,000 and
-// 4,000 bodies, whose time per body and step should stay about the same as
-// the bodies grow. Our world
-// stands on the street's collision map and on a ground map; Bullet's on
-// static boxes of the same places (on a two-triangle mesh its towers fall).
+// in a grid of towers ten high on a floor (with sleeping on, and all awake:
+// sleeping off on both sides, as for the columns of 1,000), a pyramid of
+// boxes ten levels high, 200 mixed bodies (boxes, spheres, capsules and cube
+// hulls) dropped on the sample street, and columns of ten boxes at 100,
+// 1,000 and 4,000 bodies, whose time per body and step should stay about the
+// same as the bodies grow. Towers start stacked at rest: dropped through
+// gaps between their boxes, most of Bullet's fell (13 to 21 of 100 stood at
+// the end, every one of ours), and the two sides stepped different scenes.
+// Our world stands on the street's collision map and on a ground map;
+// Bullet's on static boxes of the same places (on a two-triangle mesh its
+// towers fall).
 // The ratio and the time per step count the steps only (CPU time of each
 // step): building and tearing down a world is not a step, nor is moving our
 // primitives with their bodies after a step, which Bullet has no need of
 // (reported apart as follow_ns_per_step). Both worlds use the same masses,
 // inertia and friction (0.5 a body, so 0.25 a contact) and no restitution;
 // beside the time each reports what its world did at the end: the
-// broad-phase pairs, the manifolds, the contact points, the bodies awake
-// and the highest and lowest bodies' centres. Our run fails when its
-// outcome is not Bullet's: a different highest body (a tower fell on one
-// side only), a different lowest (a body fell through the ground on one
-// side only) or contact points out of a band around Bullet's.
+// broad-phase pairs, the manifolds, the contact points, the bodies awake,
+// the highest and lowest bodies' centres and the bodies still standing at
+// the top of their towers. Our run fails when its outcome is not Bullet's:
+// a different highest body (every tower fell on one side only), a different
+// lowest (a body fell through the ground on one side only), contact points
+// out of a band around Bullet's, or a count of top boxes still standing
+// that differs by more than 1 % of the bodies (some towers fell on one side).
 #include <benchmark/benchmark.h>
 
 #include <btBulletDynamicsCommon.h>
@@ -61,6 +66,8 @@ constexpr float kFloorHalf = 50.0f;
 constexpr int kGridSide = 10;
 constexpr float kGridSpacing = 1.5f;
 constexpr int kPyramidLevels = 10;
+// Between the boxes of a tower as it starts.
+constexpr float kStackGap = 0.01f;
 constexpr uint32_t kMask = 0x1;
 constexpr float kFriction = 0.5f;
 // The mixed scene: bodies in a lattice of 10 x 10 x 2 over the street.
@@ -82,6 +89,9 @@ constexpr double kHeightTolerance = kHalf;
 constexpr double kFar = 1e30;
 constexpr double kContactsLow = 0.75;
 constexpr double kContactsHigh = 1.25;
+// The two sides' counts of bodies still standing at a tower's top may differ
+// by this share of the bodies.
+constexpr double kStandingBand = 0.01;
 
 // What a world did, read after its last step.
 struct WorldTally {
@@ -91,6 +101,8 @@ struct WorldTally {
     double awake = 0;
     double highest = 0;
     double lowest = 0;
+    // Bodies whose centre is above the scene's standing height.
+    double standing = 0;
     // CPU time of the steps, and of moving our primitives after them.
     double stepNs = 0;
     double followNs = 0;
@@ -104,6 +116,7 @@ void Report(benchmark::State& state, const WorldTally& tally)
     state.counters["awake"] = tally.awake;
     state.counters["highest"] = tally.highest;
     state.counters["lowest"] = tally.lowest;
+    state.counters["standing"] = tally.standing;
 }
 
 enum class Shape { kBox, kSphere, kCapsule, kHull };
@@ -114,6 +127,19 @@ struct BoxPlace {
     Shape shape = Shape::kBox;
 };
 
+// Level i of a tower, its boxes stacked at rest with a hair's gap.
+float StackHeight(int level)
+{
+    return kHalf + kStackGap + static_cast<float>(level) * (2.0f * kHalf + kStackGap);
+}
+
+// A box of the top level of a tower this many levels high stands above
+// this height: half a box below where it rests.
+float TopLevelStanding(int levels)
+{
+    return static_cast<float>(levels - 1) * 2.0f * kHalf;
+}
+
 // A floor (mass 0) whose top is at y = 0, then the boxes.
 std::vector<BoxPlace> GridScene()
 {
@@ -121,7 +147,7 @@ std::vector<BoxPlace> GridScene()
     for (int y = 0; y < kGridSide; ++y)
         for (int x = 0; x < kGridSide; ++x)
             for (int z = 0; z < kGridSide; ++z)
-                places.push_back({BUVector3((x - kGridSide / 2) * kGridSpacing, 2.0f + y * kGridSpacing,
+                places.push_back({BUVector3((x - kGridSide / 2) * kGridSpacing, StackHeight(y),
                                             (z - kGridSide / 2) * kGridSpacing),
                                   1.0f});
     return places;
@@ -154,7 +180,7 @@ std::vector<BoxPlace> ColumnsScene(int count)
     for (int i = 0; i < count; ++i) {
         const int column = i / kColumnHeight;
         const int level = i % kColumnHeight;
-        places.push_back({BUVector3((column % side - side / 2) * kGridSpacing, 2.0f + level * kGridSpacing,
+        places.push_back({BUVector3((column % side - side / 2) * kGridSpacing, StackHeight(level),
                                     (column / side - side / 2) * kGridSpacing),
                           1.0f});
     }
@@ -302,6 +328,10 @@ struct Scene {
     romwriter::Bytes ourGround;
     std::vector<StaticBox> bulletGround;
     bool sleeping = true;
+    // A body whose centre ends above this height still stands at the top of
+    // its tower (or of the pyramid); far below every body for a scene of
+    // loose bodies.
+    float standingAbove = -kFar;
 };
 
 WorldTally RunOurs(const Scene& scene)
@@ -341,6 +371,7 @@ WorldTally RunOurs(const Scene& scene)
         tally.awake += body.mActivationState != PSBody::kStateSleeping ? 1 : 0;
         tally.highest = std::max(tally.highest, double(body.mWorld.m[3][1]));
         tally.lowest = std::min(tally.lowest, double(body.mWorld.m[3][1]));
+        tally.standing += body.mWorld.m[3][1] > scene.standingAbove ? 1 : 0;
     }
     boxes.clear();
     if (map != nullptr)
@@ -427,6 +458,7 @@ WorldTally RunBullet(const Scene& scene)
         const double y = bodies[i]->getWorldTransform().getOrigin().y();
         tally.highest = std::max(tally.highest, y);
         tally.lowest = std::min(tally.lowest, y);
+        tally.standing += y > scene.standingAbove ? 1 : 0;
     }
     for (auto& body : bodies)
         world.removeRigidBody(body.get());
@@ -441,7 +473,7 @@ std::map<std::string, WorldTally>& ReferenceTallies()
 }
 
 // False, with the benchmark stopped, when our world's outcome is not Bullet's.
-bool SameOutcome(benchmark::State& state, const std::string& key, const WorldTally& ours)
+bool SameOutcome(benchmark::State& state, const std::string& key, const WorldTally& ours, double bodyCount)
 {
     const auto found = ReferenceTallies().find(key);
     if (found == ReferenceTallies().end())
@@ -450,12 +482,15 @@ bool SameOutcome(benchmark::State& state, const std::string& key, const WorldTal
     const double contacts = bullet.contacts > 0 ? ours.contacts / bullet.contacts : 0.0;
     const bool same = std::abs(ours.highest - bullet.highest) <= kHeightTolerance &&
                       std::abs(ours.lowest - bullet.lowest) <= kHeightTolerance && contacts >= kContactsLow &&
-                      contacts <= kContactsHigh;
+                      contacts <= kContactsHigh &&
+                      std::abs(ours.standing - bullet.standing) <= kStandingBand * bodyCount;
     return FailUnlessSameWork(state, same,
                               "highest body " + std::to_string(ours.highest) + " against " +
                                   std::to_string(bullet.highest) + ", lowest " + std::to_string(ours.lowest) +
                                   " against " + std::to_string(bullet.lowest) + ", contact points " +
-                                  std::to_string(ours.contacts) + " against " + std::to_string(bullet.contacts));
+                                  std::to_string(ours.contacts) + " against " + std::to_string(bullet.contacts) +
+                                  ", bodies standing " + std::to_string(ours.standing) + " against " +
+                                  std::to_string(bullet.standing));
 }
 
 using SceneFn = const Scene& (*)();
@@ -486,7 +521,7 @@ void BM_OurSteps(benchmark::State& state, SceneFn scene, const char* key)
         stepNs += tally.stepNs;
         followNs += tally.followNs;
     }
-    if (!SameOutcome(state, key, tally))
+    if (!SameOutcome(state, key, tally, static_cast<double>(scene().places.size())))
         return;
     const double perIteration = stepNs / static_cast<double>(state.iterations());
     ReportRatio(state, "ratio", key, perIteration);
@@ -498,19 +533,19 @@ void BM_OurSteps(benchmark::State& state, SceneFn scene, const char* key)
 
 const Scene& Grid()
 {
-    static const Scene scene{GridScene(), {}, {}, true};
+    static const Scene scene{GridScene(), {}, {}, true, TopLevelStanding(kGridSide)};
     return scene;
 }
 
 const Scene& GridAllAwake()
 {
-    static const Scene scene{GridScene(), {}, {}, false};
+    static const Scene scene{GridScene(), {}, {}, false, TopLevelStanding(kGridSide)};
     return scene;
 }
 
 const Scene& Pyramid()
 {
-    static const Scene scene{PyramidScene(), {}, {}, true};
+    static const Scene scene{PyramidScene(), {}, {}, true, TopLevelStanding(kPyramidLevels)};
     return scene;
 }
 
@@ -539,7 +574,8 @@ const Scene& Columns()
     static const Scene scene{ColumnsScene(kCount),
                              GroundMap(),
                              {{BUVector3(0.0f, -kHalf, 0.0f), BUVector3(kGroundHalf, kHalf, kGroundHalf)}},
-                             kSleeping};
+                             kSleeping,
+                             TopLevelStanding(kColumnHeight)};
     return scene;
 }
 

@@ -332,10 +332,31 @@ bool GOSpline::Refresh()
     return true;
 }
 
+// A cursor moving forward lands within a few samples of the one it holds,
+// so those are tried in turn before halving. A sample found past lo is
+// taken only when x lies strictly beyond its distance: on a distance that
+// several samples share, the halving may stop on another of them, and the
+// answer must not depend on the shortcut.
 unsigned int GOSpline::FindMinSampleFromDistance(float x, unsigned int lo, unsigned int hi) const
 {
+    BU_ASSERT(lo <= hi && hi < samples.size(), "search range outside the samples");
+    constexpr unsigned kForwardTries = 4;
+    if (x >= samples[lo].distance) {
+        const unsigned end = std::min(hi, lo + kForwardTries);
+        for (unsigned k = lo; k < end; ++k) {
+            if (x < samples[k + 1].distance) {
+                if (k == lo || x > samples[k].distance)
+                    return k;
+                break;
+            }
+        }
+    }
+    return HalveToMinSample(x, lo, hi);
+}
+
+unsigned int GOSpline::HalveToMinSample(float x, unsigned int lo, unsigned int hi) const
+{
     const unsigned last = static_cast<unsigned>(samples.size()) - 1;
-    BU_ASSERT(lo <= hi && hi <= last, "search range outside the samples");
     for (;;) {
         if (x >= samples[lo].distance) {
             if (lo == last || x < samples[lo + 1].distance)

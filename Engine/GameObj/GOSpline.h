@@ -141,6 +141,8 @@ private:
     void ComputeSphere();
     void EmptyAnswer(BUVector3* position, BUVector3* tangent) const;
     void ChooseSearchRange(float distance, const BSplineCursor* cursor, unsigned& low, unsigned& high) const;
+    // FindMinSampleFromDistance's search by halving the range.
+    unsigned int HalveToMinSample(float distance, unsigned int low, unsigned int high) const;
     void ClosestOnSegment(const BUVector3& scale, const BUVector3& p, unsigned from, unsigned to,
                           BUVector3& nearest) const;
     float ContactFromSample(unsigned first, const BUVector3& center, float radius) const;

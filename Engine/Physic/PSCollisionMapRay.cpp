@@ -145,6 +145,11 @@ bool PSCollisionMapRayWalk::Leaf(const PSOctreeNode& leaf)
     BUVector3 normal(0.0f, 0.0f, 0.0f);
     bool hit = false;
     PSEnvColTriangle* const* triangles = mMap.LeafTriangles(leaf);
+    // A leaf's triangles lie anywhere in the map's pages, and most are
+    // rejected on their plane alone: asking for all of them at once lets
+    // their loads overlap instead of waiting for each in turn.
+    for (uint32_t i = 0; i < leaf.triangleCount; ++i)
+        __builtin_prefetch(triangles[i]);
     for (uint32_t i = 0; i < leaf.triangleCount; ++i)
         hit |= mTest(*triangles[i], mIn, mOut, mFraction, material, triangle, normal);
     if (PSRequestUtils::CheckRayIntersectionEnvColPrim(mIn, mOut, mMap.LeafPrims(leaf), leaf.primCount,

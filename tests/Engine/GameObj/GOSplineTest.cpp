@@ -153,6 +153,59 @@ TEST_F(GOSplineTest, CursorIsIgnoredAfterAnEditAndStaysInRangeBackwardsFromTheEn
     EXPECT_NE(cursor.stamp, stale.stamp);
 }
 
+// The halving search over sample distances, step by step as the spline's
+// search is defined, without any shortcut.
+unsigned HalvingSearch(const GOSpline& spline, float x, unsigned lo, unsigned hi)
+{
+    const std::vector<GOSplineSample>& s = spline.samples;
+    const unsigned last = static_cast<unsigned>(s.size()) - 1;
+    for (;;) {
+        if (x >= s[lo].distance) {
+            if (lo == last || x < s[lo + 1].distance)
+                return lo;
+            if (spline.IsCircular() && lo + 1 == hi)
+                return hi;
+        }
+        if (x >= s[hi].distance)
+            return hi;
+        if (hi - lo <= 1)
+            return lo;
+        const unsigned mid = lo + static_cast<unsigned>((static_cast<float>(hi - lo) + 0.5f) * 0.5f);
+        if (x < s[mid].distance)
+            hi = mid;
+        else if (x > s[mid].distance)
+            lo = mid;
+        else
+            return mid;
+    }
+}
+
+TEST_F(GOSplineTest, TheSampleSearchGivesTheHalvingSearchsSampleOnEveryRange)
+{
+    // Open, closed, and with two nodes on one point: a run of samples at one
+    // distance, where the halving search may stop on any of them.
+    const std::vector<GOSpline*> splines = {
+        Through({{0, 0, 0}, {3, 0, 0}, {3, 0, 4}, {9, 0, 4}}, false, 3),
+        Through({{0, 0, 0}, {4, 0, 0}, {4, 0, 3}}, true, 2),
+        Through({{0, 0, 0}, {2, 0, 0}, {2, 0, 0}, {2, 0, 0}, {6, 0, 0}}, false, 2),
+    };
+    for (size_t which = 0; which < splines.size(); ++which) {
+        const GOSpline& spline = *splines[which];
+        const unsigned n = static_cast<unsigned>(spline.samples.size());
+        std::vector<float> distances = {-0.5f, spline.length, spline.length + 0.5f};
+        for (unsigned i = 0; i < n; ++i) {
+            distances.push_back(spline.samples[i].distance);
+            if (i + 1 < n)
+                distances.push_back(0.5f * (spline.samples[i].distance + spline.samples[i + 1].distance));
+        }
+        for (unsigned lo = 0; lo < n; ++lo)
+            for (unsigned hi = lo; hi < n; ++hi)
+                for (const float x : distances)
+                    ASSERT_EQ(spline.FindMinSampleFromDistance(x, lo, hi), HalvingSearch(spline, x, lo, hi))
+                        << "spline " << which << ", distance " << x << ", range " << lo << " to " << hi;
+    }
+}
+
 TEST_F(GOSplineTest, NearestPointIsTheProjectionOnAStraightPath)
 {
     GOSpline* spline = Straight();
