@@ -19,6 +19,7 @@
 #include "Engine/Graphics/FX/GRProjectedDecalInfo.h"
 #include "Engine/Graphics/GROctree.h"
 #include "Engine/Graphics/GRVertex.h"
+#include "Engine/Resources/RZProjectedDecal.h"
 #include "Engine/Resources/RZTexture.h"
 #include "host_runtime.h"
 #include "support/writer/ModelWriter.h"
@@ -278,6 +279,21 @@ TEST_F(GRProjectedDecalDrawTest, AnUnregisteredSetDrawsNothing)
     ClipCam()->mResult.maObjCounts[GRProjectedDecalBC::kClipKind] = 0;
     EXPECT_TRUE(RenderDecalPass().empty());
     EXPECT_FALSE(set.IsRegistered());
+}
+
+// The resource itself waits out its deletion delay: unloading it lets go of
+// its material, and so of the texture, at once. Left to a later delayed
+// deletion, the material would give back a texture that the unloading of
+// every resource at shut-down has already freed.
+TEST_F(GRProjectedDecalDrawTest, UnloadingTheResourceGivesItsTextureBackAtOnce)
+{
+    auto* resource = Find<RZProjectedDecal>(CM_RESOURCE_PROJECTED_DECAL, kDecalResource);
+    ASSERT_NE(resource, nullptr);
+    ASSERT_NE(resource->GetMaterial(), nullptr);
+    const int32_t held = mTexture->GetRefCount();
+    resource->Unload();
+    EXPECT_EQ(resource->GetMaterial(), nullptr);
+    EXPECT_EQ(mTexture->GetRefCount(), held - 1);
 }
 
 } // namespace GRProjectedDecalDrawTest_cpp
