@@ -230,11 +230,14 @@ TEST_F(GRProjectedDecalDrawTest, TheWallUnderTheDecalIsTakenWithTheDecalsTexture
     EXPECT_FALSE(decal.IsAdditive());
 }
 
-TEST_F(GRProjectedDecalDrawTest, ADecalBesideTheWallOrInFrontOfItCoversNothing)
+TEST_F(GRProjectedDecalDrawTest, ADecalBesideTheWallInFrontOfItOrWithoutDepthCoversNothing)
 {
     ProjectedDecalDesc short_ = DecalAt(0.0f);
     short_.frame[14] = kWallZ - 3.0f; // reaches z = 4 only
-    GRProjectedDecalInfo& set = LoadSet({DecalAt(10.0f), short_});
+    ProjectedDecalDesc flat = DecalAt(0.0f);
+    flat.frame[10] = GRProjectedDecalBC::kNearDepth * 0.5f; // no deeper than the near depth
+    flat.frame[14] = kWallZ - flat.frame[10] * 0.5f;          // and across the wall
+    GRProjectedDecalInfo& set = LoadSet({DecalAt(10.0f), short_, flat});
     for (unsigned i = 0; i < set.GetCount(); ++i) {
         unsigned count = 99;
         EXPECT_EQ(set.GetDecal(i)->GetProjectedVertices(count), nullptr) << i;
