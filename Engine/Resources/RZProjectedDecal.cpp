@@ -35,7 +35,7 @@ void RZProjectedDecal::Unload()
 {
     if (mpMaterial == nullptr)
         return;
-    GRMaterial::ReleaseMaterial(mpMaterial, true);
+    GRMaterial::ReleaseMaterial(mpMaterial, false);
     mpMaterial = nullptr;
 }
 

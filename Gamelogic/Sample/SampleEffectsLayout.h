@@ -58,4 +58,13 @@ inline constexpr const char* kPostFxManagerName = "SamplePostFxManager";
 // texture.
 inline constexpr const char* kImpactMarkTexture = "SampleImpactMark";
 
+// A hazard marking painted on the paving, right of the hero's way and
+// beyond the web's foot, clear of where the crates land: a projected decal
+// of the level, a square of red and black stripes kStreetMarkingSide
+// across, centred on kStreetMarkingAt on the paving.
+inline constexpr const char* kStreetMarkingName = "SampleStreetMarking";
+inline constexpr const char* kStreetMarkingTexture = "SampleStreetMarkingTexture";
+inline constexpr std::array<float, 3> kStreetMarkingAt = {2.6f, 0.01f, 13.5f};
+inline constexpr float kStreetMarkingSide = 1.6f;
+
 } // namespace sampleeffects

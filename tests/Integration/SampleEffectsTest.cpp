@@ -190,6 +190,13 @@ constexpr uint32_t kGameLampFirstFrame = kSampleFrontEndFrames + 234;
 constexpr uint32_t kGameLampLastFrame = kSampleFrontEndFrames + 256;
 constexpr Area kGameMarkArea = {160, 186, 83, 88};
 constexpr double kGameMarkDarker = 12.0;
+// The hazard marking right of his way, beyond the web's foot: its red
+// stripes (no other red there is so free of green and blue).
+constexpr Area kGameMarkingArea = {205, 270, 70, 105};
+constexpr uint8_t kMarkingRedAtLeast = 150;
+constexpr uint8_t kMarkingGreenBlueAtMost = 60;
+// Some of it may stand behind the civilian, whose place the loading time sets.
+constexpr uint32_t kMarkingPixels = 8;
 // The lamp's pool: warmer on the whole than the paving without it and
 // flickering, where the paving without it stays as it is.
 constexpr Area kGameLampArea = {140, 200, 100, 125};
@@ -233,6 +240,11 @@ bool IsBurst(const uint8_t* c)
 }
 
 bool IsImpactSpark(const uint8_t* c) { return c[0] >= kImpactRedAtLeast; }
+
+bool IsMarkingRed(const uint8_t* c)
+{
+    return c[0] >= kMarkingRedAtLeast && c[1] <= kMarkingGreenBlueAtMost && c[2] <= kMarkingGreenBlueAtMost;
+}
 
 bool IsHotSpark(const uint8_t* c)
 {
@@ -343,6 +355,32 @@ protected:
             if (std::memcmp(&bytes[i], &type, sizeof type) != 0 || flag + sizeof off > bytes.size())
                 continue;
             std::memcpy(&bytes[flag], &off, sizeof off);
+            ++patched;
+        }
+        EXPECT_EQ(patched, 1u);
+        std::ofstream(package, std::ios::binary | std::ios::trunc).write(bytes.data(), std::streamsize(bytes.size()));
+        return rom;
+    }
+
+    // A copy of the sample game's ROM whose hazard marking names a resource
+    // that does not exist (its decal record found by the name hash followed
+    // by the frame's first float): the decal loads but never draws.
+    std::string GameWithoutMarkingResource() const
+    {
+        const std::string rom = Root() + "/game_without_marking";
+        std::filesystem::copy(GAME_SAMPLE_ROM_DIR, rom, std::filesystem::copy_options::recursive);
+        const std::string package = rom + "/" + kLevelPackage;
+        std::ifstream in(package, std::ios::binary);
+        std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        in.close();
+        const uint32_t crc = BUCRCGenerate(sampleeffects::kStreetMarkingName), other = crc ^ 1u;
+        const float side = sampleeffects::kStreetMarkingSide;
+        uint32_t patched = 0;
+        for (size_t i = 0; i + sizeof crc + sizeof side <= bytes.size(); ++i) {
+            if (std::memcmp(&bytes[i], &crc, sizeof crc) != 0 ||
+                std::memcmp(&bytes[i + sizeof crc], &side, sizeof side) != 0)
+                continue;
+            std::memcpy(&bytes[i], &other, sizeof other);
             ++patched;
         }
         EXPECT_EQ(patched, 1u);
@@ -615,6 +653,16 @@ TEST_F(SampleEffectsTest, InTheSampleGameTheFirstCrateMarksThePavingAndWithoutTh
     const double bare = blue(RomWithout(GAME_SAMPLE_ROM_DIR, "game_without_decal_manager", kLevelPackage,
                                         {FXDecalManager::kObjectName}));
     EXPECT_LE(marked, bare - kGameMarkDarker);
+}
+
+TEST_F(SampleEffectsTest, InTheSampleGameAHazardMarkingIsPaintedOnThePavingAndWithoutItsResourceThereIsNone)
+{
+    const auto red = [this](const std::string& rom) {
+        const std::vector<PngPicture> frames = GameFrames(rom, kGameSettledFrame, kGameSettledFrame, 1);
+        return CountIn(frames.front(), kGameMarkingArea, IsMarkingRed);
+    };
+    EXPECT_GE(red(GAME_SAMPLE_ROM_DIR), kMarkingPixels);
+    EXPECT_EQ(red(GameWithoutMarkingResource()), 0u);
 }
 
 TEST_F(SampleEffectsTest, InTheSampleGameTheLampFlickersOnThePavingAndWithoutItThePavingStaysAsItWas)

@@ -26,6 +26,7 @@
 #include "support/writer/OctreeWriter.h"
 #include "support/writer/ParamBlockWriter.h"
 #include "support/writer/ResourceLibraryWriter.h"
+#include "support/writer/SceneryEffectsWriter.h"
 
 namespace sampleeffects {
 
@@ -159,6 +160,17 @@ constexpr std::array<float, 1> kPostFxApplyTime = {0.0f};
 // it fades with the distance from the view only far beyond the street.
 constexpr const char* kDecalManagerClass = "FXDecalManager";
 constexpr uint16_t kImpactMarkSide = 32;
+// The hazard marking: stripes kStripeTexels wide across the diagonal, a
+// clear rim of one texel, drawn from the box's top down through the paving.
+constexpr uint16_t kStreetMarkingTexels = 32;
+constexpr uint32_t kStripeTexels = 4;
+// Red, not yellow: the tests tell sparks by their warm, bright yellow.
+constexpr uint32_t kMarkingRed = 0xC81818FFu;
+constexpr uint32_t kMarkingBlack = 0x141414FFu;
+constexpr float kStreetMarkingDepth = 1.0f;
+constexpr std::array<float, 4> kStreetMarkingTransform = {0.5f, -0.5f, 0.5f, 0.5f};
+constexpr uint16_t kStreetMarkingSetting = 100;
+constexpr const char* kStreetMarkingMaterial = "SampleStreetMarkingMaterial";
 constexpr uint32_t kImpactMarkColour = 0x1A140E00u; // dark, warm brown-black
 constexpr float kImpactMarkFadeStart = 40.0f, kImpactMarkFadeEnd = 60.0f;
 constexpr float kImpactMarkSizeMin = 1.8f, kImpactMarkSizeMax = 2.2f;
@@ -666,6 +678,45 @@ Bytes ImpactMarkRequest(samplehero::NameCrcFn crc)
     return record.Build();
 }
 
+Bytes StreetMarkingTexels()
+{
+    Bytes texels(size_t(kStreetMarkingTexels) * kStreetMarkingTexels * samplehud::kBytesPerTexel, 0);
+    // The rim stays clear: clamped, it repeats over the rest of the paving.
+    for (uint32_t y = 1; y + 1 < kStreetMarkingTexels; ++y)
+        for (uint32_t x = 1; x + 1 < kStreetMarkingTexels; ++x) {
+            const bool red = ((x + y) / kStripeTexels) % 2 == 0;
+            samplehud::PutTexel(texels, kStreetMarkingTexels, x, y, red ? kMarkingRed : kMarkingBlack);
+        }
+    return texels;
+}
+
+ResourceRecord StreetMarkingTexture(samplehero::NameCrcFn crc, uint32_t offset)
+{
+    return samplehud::Texture(crc(kStreetMarkingTexture), kStreetMarkingTexels, offset);
+}
+
+// The box's X across the way, Y along it, Z down: from half its depth
+// above the paving to half its depth below.
+std::vector<ChunkWriter> StreetMarkingChunks(samplehero::NameCrcFn crc)
+{
+    MaterialDesc material;
+    material.key = crc(kStreetMarkingMaterial);
+    material.textures = {crc(kStreetMarkingTexture), 0, 0};
+    ResourceLibrary decals;
+    decals.chunkType = kChunkProjectedDecalLibrary;
+    decals.records = {ProjectedDecalRecord(crc(kStreetMarkingName), 0, material)};
+
+    ProjectedDecalDesc marking;
+    marking.resource = crc(kStreetMarkingName);
+    const float s = kStreetMarkingSide;
+    const std::array<float, 3>& at = kStreetMarkingAt;
+    marking.frame = {s, 0, 0, 0, 0, 0, s, 0, 0, -kStreetMarkingDepth, 0, 0,
+                     at[0], at[1] + 0.5f * kStreetMarkingDepth, at[2], 1};
+    marking.textureTransform = kStreetMarkingTransform;
+    marking.setting = kStreetMarkingSetting;
+    return {ResourceLibraryChunk(decals), ProjectedDecalsChunk({marking})};
+}
+
 void AddHandTrail(samplehero::NameCrcFn crc, samplehero::HeroCourse& course)
 {
     MotionTrailFields look;
@@ -700,13 +751,17 @@ void AddStreetEffects(samplehero::NameCrcFn crc, samplehero::HeroCourse& course)
     const samplehero::CourseHud before = course.courseHud;
     const size_t markRecord = before.records.size();
     course.courseHud.records.push_back(DiscardableDataChunk(ImpactMarkTexels()));
+    course.courseHud.records.push_back(DiscardableDataChunk(StreetMarkingTexels()));
     course.courseHud.libraries = [before, markRecord, crc](const std::vector<uint32_t>& offsets) {
         samplehud::HudLibrarySet set;
         if (before.libraries)
             set = before.libraries(offsets);
         set.textures.records.push_back(ImpactMarkTexture(crc, offsets.at(markRecord)));
+        set.textures.records.push_back(StreetMarkingTexture(crc, offsets.at(markRecord + 1)));
         return set;
     };
+    for (const ChunkWriter& chunk : StreetMarkingChunks(crc))
+        course.libraries.push_back(chunk);
 
     course.environmentParts.push_back(Paving(crc));
     for (const GameObjRecord& crate : samplephysics::Crates(crc))

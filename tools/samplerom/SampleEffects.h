@@ -42,6 +42,12 @@ romwriter::Bytes ImpactMarkTexels();
 romwriter::ResourceRecord ImpactMarkTexture(samplehero::NameCrcFn crc, uint32_t offset);
 romwriter::GameObjRecord DecalManager(samplehero::NameCrcFn crc);
 romwriter::Bytes ImpactMarkRequest(samplehero::NameCrcFn crc);
+// The hazard marking: its texture's texels (stripes inside a clear rim) and
+// record, its projected-decal resource library and the package's decal set
+// (chunk 71) placing it on the paving.
+romwriter::Bytes StreetMarkingTexels();
+romwriter::ResourceRecord StreetMarkingTexture(samplehero::NameCrcFn crc, uint32_t offset);
+std::vector<romwriter::ChunkWriter> StreetMarkingChunks(samplehero::NameCrcFn crc);
 // Adds the hand trail's type library and the hero's trail on his right
 // hand.
 void AddHandTrail(samplehero::NameCrcFn crc, samplehero::HeroCourse& course);
@@ -49,8 +55,9 @@ void AddHandTrail(samplehero::NameCrcFn crc, samplehero::HeroCourse& course);
 // The street's effects in a hero course's level: a slab of paving that
 // takes the lamp's light and the marks, the two crates with the logic
 // that drops them, their impact sparks and mark (the decal manager
-// and the mark's texture), the flickering lamp, and the post effects (fog
-// and bloom) that a relay applies to the player's lens as the level starts.
+// and the mark's texture), the hazard marking projected onto the paving,
+// the flickering lamp, and the post effects (fog and bloom) that a relay
+// applies to the player's lens as the level starts.
 void AddStreetEffects(samplehero::NameCrcFn crc, samplehero::HeroCourse& course);
 
 } // namespace sampleeffects

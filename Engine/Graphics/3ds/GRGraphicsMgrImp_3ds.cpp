@@ -15,6 +15,7 @@
 #include "Engine/Graphics/FX/GRDecalsMgr.h"
 #include "Engine/Graphics/GRGraphicsMgr.h"
 #include "Engine/Graphics/GRRenderPassesStandIn.h"
+#include "Engine/Graphics/3ds/Render/Effects/GRRenderProjectedDecals.h"
 #include "Engine/Graphics/3ds/Render/HUD/GRRenderHUD.h"
 #include "Engine/Graphics/3ds/Render/Movie/GRRenderMovie.h"
 #include "Engine/Graphics/3ds/Render/PostEffects/GRRenderPostEffects.h"
@@ -236,6 +237,8 @@ void GRGraphicsMgrImp::RenderCam(GRCamera* camera, unsigned passFlags)
         RenderObjects(camera, &listA, &listB);
     if ((passFlags & kPassDecals) && gpDecalsMgrPtr != nullptr)
         gpDecalsMgrPtr->RenderDecals(camera);
+    if (passFlags & kPassDecals)
+        GRRenderProjectedDecals::Render(camera);
     if (passFlags & kPassObjects)
         RenderDomes(camera);
     if (passFlags & kPassTrails)

@@ -210,6 +210,19 @@ void GRClipTreeNode::IncludeEnvironment(const BUBox& box)
     mEnvSubtreeBounds.Include(box);
 }
 
+void GRClipTreeNode::IncludeNewEnvironment(const BUBox& box)
+{
+    BUScopedLock lock(mCS);
+    mEnvSubtreeBounds.Include(box);
+    BUAABB all(box.mCenter - box.mHalfExtents, box.mCenter + box.mHalfExtents);
+    const BUBox& old = mSubtreeBox;
+    // A box computed over nothing has negative extents and adds nothing.
+    if (old.mHalfExtents.x >= 0.0f)
+        GRClipUnite(all, BUAABB(old.mCenter - old.mHalfExtents, old.mCenter + old.mHalfExtents));
+    mSubtreeBox.mCenter = (all.mMin + all.mMax) * 0.5f;
+    mSubtreeBox.mHalfExtents = (all.mMax - all.mMin) * 0.5f;
+}
+
 void GRClipTreeNode::LinkFront(GRClipEntry& entry, unsigned list)
 {
     BUScopedLock lock(mCS);

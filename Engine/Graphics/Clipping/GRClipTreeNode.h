@@ -80,6 +80,10 @@ public:
     // An environment entry's box widens the environment subtree bounds only,
     // under the node lock.
     void IncludeEnvironment(const BUBox& box);
+    // A newly linked environment entry's box widens the subtree box too, so
+    // that a plane-set query before the tree's next update (which sends the
+    // entry down and recomputes the box) still reaches it. Under the node lock.
+    void IncludeNewEnvironment(const BUBox& box);
 
     // Entries linked in any node of any tree: a bound for per-clip arrays.
     static uint32_t GetLinkedEntryCount() { return suiLinkedEntries.load(std::memory_order_relaxed); }

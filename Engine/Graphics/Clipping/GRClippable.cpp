@@ -31,7 +31,12 @@ void GRClippableEnv::SetBoundingVolume(const BUBox& box)
     if (!entry)
         return;
     entry->mBox = box;
-    if (entry->mpNode)
+    if (entry->mpNode == nullptr)
+        return;
+    // Still waiting in the root for the tree to place it.
+    if (entry->mucFlags & GRClipEntry::kFlagNewlyAdded)
+        entry->mpNode->IncludeNewEnvironment(box);
+    else
         entry->mpNode->IncludeEnvironment(box);
 }
 

@@ -142,7 +142,7 @@ void GRClippingMgrBC::LinkEnvironment(GRClippableEnv* clippable, GRClipEnvKind_e
     GRClipTreeNode* root = mTree.GetRoot();
     root->LinkFront(*entry, GRCLIPLIST_ENV);
     entry->mucFlags = GRClipEntry::kFlagNewlyAdded;
-    root->IncludeEnvironment(box);
+    root->IncludeNewEnvironment(box);
 }
 
 template <class T>

@@ -5,11 +5,18 @@
 #include "BaseUtils/Debug/BUAssert.h"
 #include "BaseUtils/Math/BUBox.h"
 #include "Engine/Graphics/Clipping/GRClippingMgrBC.h"
+#include "Engine/Graphics/FX/GRDecalsMgrBC.h"
+#include "Engine/Graphics/GRBoxProjection.h"
+#include "Engine/Graphics/GRGraphicsMgr.h"
+#include "Engine/Graphics/GRMaterial.h"
+#include "Engine/Graphics/GRVertex.h"
 #include "Engine/Loading/LDChunk.h"
 #include "Engine/Resources/CMResourceTypes.h"
 #include "Engine/Resources/RZChunkData.h"
+#include "Engine/Resources/RZProjectedDecal.h"
 #include "Engine/Resources/RZResource.h"
 #include "Engine/Resources/RZResourceMgr.h"
+#include "Engine/Resources/RZTexture.h"
 
 namespace {
 
@@ -21,6 +28,9 @@ constexpr unsigned long long kRecordSizeV1 = sizeof(uint32_t) + kFrameFloats * s
 constexpr unsigned long long kRecordSize = kRecordSizeV1 + kTransformFloats * sizeof(float) + sizeof(uint16_t);
 // The clip box's half extent is this share of the corners' extent.
 constexpr float kClipExtentShare = 0.25f;
+constexpr float kHalf = 0.5f;
+constexpr unsigned kTriangleVertices = 3;
+constexpr unsigned kMaxProjectedTriangles = GRDecalsMgrBC::kMaxProjectedVertices / kTriangleVertices;
 
 float Inverse(float value)
 {
@@ -45,6 +55,7 @@ void SetDiagonal(BUMatrix& matrix, float x, float y, float z)
 GRProjectedDecalBC::~GRProjectedDecalBC()
 {
     Unregister();
+    FreeProjectedVertices();
     if (mpResource == nullptr)
         return;
     if (gpResourceMgrPtr != nullptr)
@@ -153,24 +164,85 @@ void GRProjectedDecalBC::Register()
 {
     if (mpResource == nullptr || mucRegistered != 0 || gpClippingMgrPtr == nullptr)
         return;
-    gpClippingMgrPtr->RegisterClippable(&mClipBox, kClipKind);
+    gpClippingMgrPtr->RegisterClippable(static_cast<GRClippableBox*>(&mClipBox), kClipKind);
     UpdateClippingBoundingVolume();
     mucRegistered = 1;
 }
 
 void GRProjectedDecalBC::Unregister()
 {
+    FreeProjectedVertices();
     if (mucRegistered == 0)
         return;
     if (gpClippingMgrPtr != nullptr)
-        gpClippingMgrPtr->UnregisterClippable(&mClipBox);
+        gpClippingMgrPtr->UnregisterClippable(static_cast<GRClippableBox*>(&mClipBox));
     mucRegistered = 0;
 }
 
 void GRProjectedDecalBC::SetRenderCamMask(uint32_t mask)
 {
     if (gpClippingMgrPtr != nullptr)
-        gpClippingMgrPtr->SetRenderCamMask(&mClipBox, mask);
+        gpClippingMgrPtr->SetRenderCamMask(static_cast<GRClippableBox*>(&mClipBox), mask);
     else
         mClipBox.muiRenderCamMask = mask;
+}
+
+void GRProjectedDecalBC::FreeProjectedVertices()
+{
+    delete[] mpVertices;
+    mpVertices = nullptr;
+    muiVertexCount = 0;
+    mucProjected = 0;
+}
+
+// The box the projection maps into its unit cube: the frame's X and Y
+// across, and along Z from the near plane to the far side.
+const GRVertex* GRProjectedDecalBC::GetProjectedVertices(unsigned& count)
+{
+    count = 0;
+    if (gpGraphicsMgrPtr == nullptr)
+        return nullptr;
+    const uint32_t octrees = gpGraphicsMgrPtr->GetOctreeRegistrationCounter();
+    if (mucProjected == 0 || muiProjectedOctrees != octrees) {
+        FreeProjectedVertices();
+        mucProjected = 1;
+        muiProjectedOctrees = octrees;
+        const BUVector3 x = mFrame.GetRow(BUMatrix::kRightRow), y = mFrame.GetRow(BUMatrix::kUpRow),
+                        z = mFrame.GetRow(BUMatrix::kForwardRow);
+        const float depth = z.Length();
+        const BUVector3 forward = Normalised(z, depth);
+        BUMatrix box;
+        box.SetIdentity();
+        box.SetRow(BUMatrix::kRightRow, x * kHalf);
+        box.SetRow(BUMatrix::kUpRow, y * kHalf);
+        box.SetRow(BUMatrix::kForwardRow, forward * ((depth - kNearDepth) * kHalf));
+        box.SetRow(BUMatrix::kTranslationRow,
+                   mFrame.GetRow(BUMatrix::kTranslationRow) + forward * ((depth + kNearDepth) * kHalf));
+        unsigned projected = 0;
+        GRVertex* vertices = nullptr;
+        if (GRBoxProjection::InOctrees(box, mProjection, projected, vertices, kMaxProjectedTriangles,
+                                       GRDecalsMgrBC::kAllMaterials)) {
+            mpVertices = vertices;
+            muiVertexCount = projected;
+        }
+    }
+    count = muiVertexCount;
+    return mpVertices;
+}
+
+RZTexture* GRProjectedDecalBC::GetTexture() const
+{
+    const auto* decal = static_cast<const RZProjectedDecal*>(mpResource);
+    const GRMaterial* material = decal != nullptr ? decal->GetMaterial() : nullptr;
+    if (material == nullptr)
+        return nullptr;
+    RZResource* texture = material->GetTexture(0);
+    return texture != nullptr && texture->GetType() == CM_RESOURCE_TEXTURE ? static_cast<RZTexture*>(texture) : nullptr;
+}
+
+bool GRProjectedDecalBC::IsAdditive() const
+{
+    const auto* decal = static_cast<const RZProjectedDecal*>(mpResource);
+    const GRMaterial* material = decal != nullptr ? decal->GetMaterial() : nullptr;
+    return material != nullptr && material->GetBlendMode() == CM_BLEND_ADDITIVE;
 }

@@ -11,8 +11,17 @@
 #include "Engine/Graphics/Clipping/GRClippable.h"
 
 class BUStream;
+class GRProjectedDecalBC;
 class LDChunk;
 class RZResource;
+class RZTexture;
+struct GRVertex;
+
+// The decal's box entry, through which the decal pass finds the decal.
+class GRProjectedDecalClipBox : public GRClippableBox {
+public:
+    GRProjectedDecalBC* mpDecal = nullptr;
+};
 
 class GRProjectedDecalBC {
 public:
@@ -27,7 +36,7 @@ public:
     // Depth at which the projection starts in front of the box.
     static constexpr float kNearDepth = 0.001f;
 
-    GRProjectedDecalBC() = default;
+    GRProjectedDecalBC() { mClipBox.mpDecal = this; }
     virtual ~GRProjectedDecalBC();
     GRProjectedDecalBC(const GRProjectedDecalBC&) = delete;
     GRProjectedDecalBC& operator=(const GRProjectedDecalBC&) = delete;
@@ -42,6 +51,15 @@ public:
     // Takes and links the clip entry (when the mask is not 0); a decal
     // without resource stays out.
     void Register();
+    // The environment's triangles inside the decal's projection, with their
+    // texture coordinates; projected on first use and again whenever the
+    // set of world octrees has changed since. Null (count 0) when the decal
+    // covers nothing. Main thread.
+    const GRVertex* GetProjectedVertices(unsigned& count);
+    // The first texture of the resource's material; null without one.
+    RZTexture* GetTexture() const;
+    // The material blends additively.
+    bool IsAdditive() const;
     void Unregister();
     void SetRenderCamMask(uint32_t mask);
 
@@ -58,8 +76,9 @@ private:
     void TakeResource(uint32_t nameCRC);
     bool ReadFrame(BUStream& stream);
     void ComputeProjection(float uScale, float vScale, float uOffset, float vOffset);
+    void FreeProjectedVertices();
 
-    GRClippableBox mClipBox;
+    GRProjectedDecalClipBox mClipBox;
     // Renderer settings: kept as the level gives them.
     uint8_t maucRenderBytes[2] = {255, 255};
     uint16_t mauiRenderWords[2] = {0, 0};
@@ -68,4 +87,10 @@ private:
     BUMatrix mProjection{};
     uint16_t muiSetting = kDefaultSetting;
     uint8_t mucRegistered = 0;
+    // The projected triangles and the octree registration they were taken
+    // from.
+    GRVertex* mpVertices = nullptr;
+    unsigned muiVertexCount = 0;
+    uint32_t muiProjectedOctrees = 0;
+    uint8_t mucProjected = 0;
 };

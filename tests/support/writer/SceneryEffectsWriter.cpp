@@ -39,6 +39,13 @@ ResourceRecord ProjectedDecalRecord(uint32_t nameCRC, uint32_t value, uint32_t m
     return record;
 }
 
+ResourceRecord ProjectedDecalRecord(uint32_t nameCRC, uint32_t value, const MaterialDesc& material)
+{
+    ResourceRecord record = ProjectedDecalRecord(nameCRC, value);
+    record.classData.Sub(MaterialChunk(material));
+    return record;
+}
+
 namespace {
 
 ChunkWriter ObjectGroup(uint32_t count)

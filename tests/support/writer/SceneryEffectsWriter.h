@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+#include "support/writer/MaterialWriter.h"
 #include "support/writer/ResourceLibraryWriter.h"
 
 namespace romwriter {
@@ -38,6 +39,8 @@ ChunkWriter ProjectedDecalsChunk(const std::vector<ProjectedDecalDesc>& decals,
                                  std::optional<uint32_t> claimedCount = std::nullopt);
 // A projected-decal resource: its value sub-chunk and, unless 0, a material.
 ResourceRecord ProjectedDecalRecord(uint32_t nameCRC, uint32_t value, uint32_t materialKey = 0);
+// The same with the material it draws with.
+ResourceRecord ProjectedDecalRecord(uint32_t nameCRC, uint32_t value, const MaterialDesc& material);
 
 // A foliage set: the counts, the two object groups (one empty sub-chunk per
 // object) and an instance sub-chunk of a word per instance.

@@ -15,8 +15,10 @@ public:
     static constexpr unsigned kMaxBatchVertices = 21845;
 
     void RenderDecals(GRCamera* camera);
+    // One batch of decal triangles, copied into the frame's device buffer
+    // and drawn; between GRRenderDecals' Begin and End.
+    static void RenderDecalBatch(const GRVertex* vertices, unsigned count);
 
 protected:
     void RenderDecalGroup(GRCamera* camera, const Group& group);
-    void RenderDecalBatch(const GRVertex* vertices, unsigned count);
 };

@@ -157,6 +157,49 @@ TEST_F(GRClipQueryTest, RaycastCollectsOnlyWithTheEnvironmentKind)
     }
 }
 
+// A piece registered since the tree's last update still waits in the root:
+// a query in between finds it wherever the planes lie around it, not only
+// when they happen to take in the root's old box.
+class GRClipQueryBeforeUpdateTest : public GRClipQueryTest {
+protected:
+    void ExpectWallFoundBeforeTheNextUpdate()
+    {
+        GROctreePrim* wall = AddPrim(BUBox(BUVector3(0, 0, 5), BUVector3(2, 2, 0.1f)));
+        struct Case {
+            float nearZ, farZ;
+            unsigned meshes;
+        } cases[] = {
+            {0.0f, 6.0f, 1},
+            {0.9f, 6.0f, 1},
+            {3.0f, 6.0f, 1},
+            {5.5f, 9.0f, 0}, // beyond the wall
+        };
+        for (const Case& c : cases) {
+            const GRClipShadowResults r =
+                Query(BoxPlanes(BUVector3(-1, -1, c.nearZ), BUVector3(1, 1, c.farZ)), 8 * kPointer);
+            ASSERT_EQ(r.muiMeshCount, c.meshes) << "planes from z = " << c.nearZ;
+            if (c.meshes)
+                EXPECT_EQ(r.mppMeshes[0], wall) << "planes from z = " << c.nearZ;
+        }
+        mWorld.Frames(2);
+        const GRClipShadowResults sorted =
+            Query(BoxPlanes(BUVector3(-1, -1, 3), BUVector3(1, 1, 6)), 8 * kPointer);
+        EXPECT_EQ(sorted.muiMeshCount, 1u) << "still found once the tree has sorted it into its node";
+    }
+};
+
+TEST_F(GRClipQueryBeforeUpdateTest, FindsAPieceRegisteredInAFreshTree)
+{
+    ExpectWallFoundBeforeTheNextUpdate();
+}
+
+TEST_F(GRClipQueryBeforeUpdateTest, FindsAPieceRegisteredOutsideASettledTreesBox)
+{
+    AddPrim(BUBox(BUVector3(60, 0, -40), BUVector3(1, 1, 1)));
+    mWorld.Frames(2);
+    ExpectWallFoundBeforeTheNextUpdate();
+}
+
 } // namespace
 
 } // namespace GRClipQueryTest_cpp
