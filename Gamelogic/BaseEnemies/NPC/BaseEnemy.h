@@ -501,6 +501,9 @@ public:
 private:
     void HandleKillNearOrigin(uint8_t registering);
     void HandleFallDeath();
+    // Fills a hanging rope's request with the cocoon's bone it starts from:
+    // the ledge bone or the ceiling bone of the flags block.
+    void AnswerHangingRopeBone(void* data) const;
     void RecordCheckpoint();
     void ApplyAutoDeactivationAfterRespawn();
     // Tells the three-way fight manager the enemy is back on the hero.
