@@ -17,7 +17,9 @@
 #include "Engine/GameLogic/Shadow3dObjParams.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
+#include "Engine/Physic/PSBody.h"
 #include "Engine/Physic/PSModuleTypes.h"
+#include "Engine/Physic/PSMoveByAnimationParams.h"
 #include "Gamelogic/BaseEnemies/Manager/CombatSlotManager.h"
 #include "Gamelogic/BaseEnemies/Manager/SquadManager.h"
 #include "Gamelogic/BaseEnemies/Manager/ThreeWayFightManager.h"
@@ -114,6 +116,14 @@ constexpr uint32_t kGroupMaskHittable = 0x20;
 // The key primitive's collisions with other objects, taken away when the
 // enemy is dead.
 constexpr uint32_t kObjectCollisionFlags = 0x182;
+// A live enemy's body and key primitive, as ResetPhysic sets them.
+constexpr uint32_t kBodyFlagsOn = 0x100;
+constexpr uint32_t kBodyFlagsOff = 0x2;
+constexpr uint32_t kEnvironmentCollisionFlags = 0x1104001;
+constexpr uint32_t kEnvironmentNoResponseFlags = 0x1100000;
+constexpr uint32_t kKeyPrimitiveFlags = 0x51;
+// Cameras that draw a live enemy.
+constexpr uint32_t kRenderCameraMask = 0xF;
 
 // Blob shadow settings.
 constexpr uint32_t kShadowTextureName = 0x4650F9A1;
@@ -272,6 +282,8 @@ void BaseEnemy::Init()
     InitPhysic();
     InitAnim();
     InitBehavior();
+    if (gpAPIPhysic != nullptr)
+        gpAPIPhysic->GetPhysicParams(kSelf, nullptr, mPhysicParams);
     // The nodes learn their tree before its first run.
     BehaviorTreeModuleUpdateInfo tree = MakeTreeInfo(true);
     mMainTree.InitNodes(tree);
@@ -590,6 +602,8 @@ void BaseEnemy::Activate()
         else
             gpAPILogic->PostMessage(kSelf, nullptr, kMsgInitAnimHandle, nullptr, 0, ENGINE_STATE_CURRENT_PHASE);
     }
+    if (gpAPI3dObj != nullptr)
+        gpAPI3dObj->SetRenderCamMask(kSelf, nullptr, kRenderCameraMask);
     GLAPIGameObj::AddGroupMask(kSelf, nullptr, kGroupMaskHittable);
     if (gpAPILogic != nullptr)
         gpAPILogic->PostMessage(CombatTableManager::smhCombatTableManager, nullptr, CombatTableManager::kMsgRegister,
@@ -597,6 +611,10 @@ void BaseEnemy::Activate()
     mWebshotTarget.ActivateTargetting();
     if (!GLAPIGameObj::IsActive(kSelf, nullptr))
         GLAPIGameObj::Activate(kSelf, nullptr, GLAPIGameObj::kActivateOn);
+    SwitchChildren(GLAPIGameObj::kActivateOn);
+    // The children's activation switched every vision object on; only the
+    // current state's stay.
+    mDetection.ResetVisionObjects();
     if (mbPostInitialised != 0)
         FireActivationActions();
     if (gpAPILogic == nullptr)
@@ -630,10 +648,18 @@ void BaseEnemy::Deactivate()
         gpAPILogic->PostMessage(ContextualGhostManager::smhContextualGhostManager, nullptr,
                                 ContextualGhostManager::kMsgRemoveTarget, &mhSelf, sizeof(mhSelf),
                                 ENGINE_STATE_CURRENT_PHASE);
+    SwitchChildren(GLAPIGameObj::kActivateOffUnregister);
     if (CanCallDirectly())
         PostDeactivate();
     else if (gpAPILogic != nullptr)
         gpAPILogic->PostMessage(kSelf, nullptr, kMsgPostDeactivate, nullptr, 0, ENGINE_STATE_CURRENT_PHASE);
+}
+
+void BaseEnemy::SwitchChildren(unsigned int mode)
+{
+    for (GameObjHandle child = GLAPIGameObj::GetChild(kSelf, nullptr); child != kNoGameObjHandle;
+         child = GLAPIGameObj::GetSibling(child, nullptr))
+        GLAPIGameObj::Activate(child, nullptr, mode);
 }
 
 void BaseEnemy::PostDeactivate()
@@ -700,11 +726,43 @@ void BaseEnemy::Reset()
 
 void BaseEnemy::ResetPhysic()
 {
-    const BaseArgs* physics = mParams.Get(EnemyParamsHelper::SLOT_PHYSICS);
-    if (physics == nullptr || gpAPIPhysic == nullptr)
+    GLAPIGameObj::LeaveParent(kSelf, nullptr);
+    if (gpAPIPhysic == nullptr)
         return;
-    const BUVector3 still(0.0f, 0.0f, 0.0f);
-    gpAPIPhysic->SetLinearVelocity(kSelf, nullptr, still);
+    gpAPIPhysic->AddFlags(kSelf, nullptr, kBodyFlagsOn);
+    gpAPIPhysic->RemoveFlags(kSelf, nullptr, kBodyFlagsOff);
+    ResetKeyPrimitive();
+    GLAPIGameObj::SetGroupId(kSelf, nullptr, kObjectGroup);
+    gpAPIPhysic->SetPhysicParams(kSelf, nullptr, mPhysicParams);
+    gpAPIPhysic->SetLinearVelocity(kSelf, nullptr, BUVector3(0.0f, 0.0f, 0.0f));
+    gpAPIPhysic->SetBodyActivationState(kSelf, nullptr, PSBody::kStateActive);
+    ResetMoveByAnimationScales();
+}
+
+void BaseEnemy::ResetKeyPrimitive()
+{
+    if (muiKeyPrimitive == kNoPrimitive)
+        return;
+    const uint32_t prim = muiKeyPrimitive;
+    gpAPIPhysic->ColPrimNoCRFlagsObjRemove(kSelf, nullptr, prim,
+                                           gpAPIPhysic->ColPrimNoCRFlagsObjGet(kSelf, nullptr, prim));
+    gpAPIPhysic->ColPrimDisableCollisionFlagsRemove(kSelf, nullptr, prim,
+                                                    gpAPIPhysic->ColPrimDisableCollisionFlagsGet(kSelf, nullptr, prim));
+    gpAPIPhysic->ColPrimCollisionFlagsEnvAdd(kSelf, nullptr, prim, kEnvironmentCollisionFlags);
+    gpAPIPhysic->ColPrimNoCRFlagsEnvAdd(kSelf, nullptr, prim, kEnvironmentNoResponseFlags);
+    gpAPIPhysic->ColPrimCollisionFlagsObjAdd(kSelf, nullptr, prim, kObjectCollisionFlags);
+    gpAPIPhysic->ColPrimFlagsAdd(kSelf, nullptr, prim, kKeyPrimitiveFlags);
+    gpAPIPhysic->SetKeyColPrimID(kSelf, nullptr, prim);
+}
+
+void BaseEnemy::ResetMoveByAnimationScales()
+{
+    const uint32_t module = mauiPhysicModules[kPhysicModuleMoveByAnim];
+    PSMoveByAnimationParams params;
+    gpAPIPhysic->ModuleGetParams(module, &params);
+    params.linearScales = BUVector3(1.0f, 1.0f, 1.0f);
+    params.angularScales = BUVector3(1.0f, 1.0f, 1.0f);
+    gpAPIPhysic->ModuleSetParams(module, &params);
 }
 
 void BaseEnemy::PostReset()

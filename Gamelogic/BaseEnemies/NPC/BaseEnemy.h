@@ -10,6 +10,7 @@
 
 #include "Engine/GameLogic/GLArgBlockArray.h"
 #include "Engine/GameObj/GameObjHandle.h"
+#include "Engine/Physic/PSPhysicParams.h"
 #include "Engine/Physic/SoftBodyHandle.h"
 #include "Engine/Resources/ResourceHandle.h"
 #include "Gamelogic/API/GLActionArgs.h"
@@ -397,6 +398,8 @@ public:
     // The physics modules made by InitPhysic; the first moves the body by animation.
     static constexpr uint32_t kPhysicModuleMoveByAnim = 0;
     uint32_t mauiPhysicModules[4] = {};
+    // The body's settings as Init found them; ResetPhysic writes them back.
+    PSPhysicParams mPhysicParams;
     uint32_t muiSoundType = 0;
     uint32_t muiSoundParameter = 0;
     GameObjHandle mhSelf = kNoGameObjHandle;
@@ -501,6 +504,9 @@ public:
 private:
     void HandleKillNearOrigin(uint8_t registering);
     void HandleFallDeath();
+    // Fills a hanging rope's request with the cocoon's bone it starts from:
+    // the ledge bone or the ceiling bone of the flags block.
+    void AnswerHangingRopeBone(void* data) const;
     void RecordCheckpoint();
     void ApplyAutoDeactivationAfterRespawn();
     // Tells the three-way fight manager the enemy is back on the hero.
@@ -510,6 +516,12 @@ private:
     void SetPatrolGraphByAction(uint32_t graphName, uint32_t mode);
     void ForgetHero(bool calmDown);
     void SetUpBlobShadow();
+    // The key primitive's collision filters as a live enemy has them.
+    void ResetKeyPrimitive();
+    // Move-by-animation follows the animation at full scale.
+    void ResetMoveByAnimationScales();
+    // Activation or deactivation of every child object.
+    void SwitchChildren(unsigned int mode);
     const BaseArgs* CurrentInterludeStep() const;
     void PickModelVariation();
     void ApplyAutoDeactivation();

@@ -3,6 +3,7 @@
 // the base logic, which also routes actions to HandleAction.
 #include <cfloat>
 
+#include "Engine/GameLogic/GLAPI3dObj.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"
@@ -88,6 +89,7 @@ constexpr uint32_t kMsgNoModelVariation = 0xC37FAE62;
 constexpr uint32_t kMsgRemoveLater = 0xC38F0C99;
 constexpr uint32_t kMsgClearEvent = 0xC3C22CBA;
 constexpr uint32_t kMsgAskCocoon = 0xC8D8D33E;
+constexpr uint32_t kMsgAskHangingRopeBone = 0xF580DC92;
 constexpr uint32_t kMsgSpawnCocoon = 0xF67CDA17;
 constexpr uint32_t kMsgAskCurrentEvent = 0xCDDF2F5E;
 constexpr uint32_t kMsgHeroWebRushAway = 0xD01163FB;
@@ -133,6 +135,11 @@ constexpr uint32_t kBone7 = 7;
 constexpr uint32_t kBone8 = 8;
 constexpr uint32_t kBone9 = 9;
 constexpr uint32_t kBone11 = 11;
+
+// The cocoon's bones a hanging rope starts from, by name in the flags
+// block: one for a ceiling, one for a ledge.
+constexpr uint32_t kFlagsCocoonCeilingBone = 0x3C;
+constexpr uint32_t kFlagsCocoonLedgeBone = 0x40;
 
 // Parameter-slot-3 lists fired by messages.
 constexpr uint32_t kListCocoonEngagement = 0x6C;
@@ -513,6 +520,9 @@ uint32_t BaseEnemy::HandleMessage(uint32_t id, void* data)
     case kMsgAskCocoon:
         Answer<GameObjHandle>(data, mhCocoon);
         return 1;
+    case kMsgAskHangingRopeBone:
+        AnswerHangingRopeBone(data);
+        return 1;
     case kMsgSpawnCocoon:
         SpawnCocoon();
         return 1;
@@ -584,6 +594,17 @@ void BaseEnemy::HandleKillNearOrigin(uint8_t registering)
             return;
         }
     }
+}
+
+void BaseEnemy::AnswerHangingRopeBone(void* data) const
+{
+    auto* rope = static_cast<VantorCombat::SpawnHangingWebRopeData*>(data);
+    const BaseArgs* flags = mParams.Get(EnemyParamsHelper::SLOT_FLAGS);
+    if (rope == nullptr || mhCocoon == kNoGameObjHandle || flags == nullptr || gpAPI3dObj == nullptr)
+        return;
+    const bool ledge = static_cast<uint8_t>(rope->muiFlag) != 0;
+    const uint32_t name = flags->ReadField<uint32_t>(ledge ? kFlagsCocoonLedgeBone : kFlagsCocoonCeilingBone, kNoName);
+    rope->muiBone = gpAPI3dObj->FindBoneIndexFromCRC(mhCocoon, nullptr, name);
 }
 
 void BaseEnemy::HandleFallDeath()

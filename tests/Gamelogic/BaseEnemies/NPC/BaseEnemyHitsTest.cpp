@@ -426,6 +426,63 @@ TEST_F(BaseEnemyHitsTest, TheCocoonIsCopiedFromItsTemplateOnce)
     package.Uninstall();
 }
 
+// A hanging rope asks the enemy which bone of its cocoon it starts from:
+// the flags block names one for a ledge and one for a ceiling. Without a
+// cocoon the request is left as it came.
+TEST_F(BaseEnemyHitsTest, AHangingRopeStartsFromTheCocoonBoneOfItsKind)
+{
+    constexpr uint32_t kMsgAskHangingRopeBone = 0xF580DC92;
+    constexpr uint32_t kCocoonName = 0xC0C0;
+    constexpr uint32_t kCeilingBone = 0xCE11, kLedgeBone = 0x1ED6;
+    constexpr uint32_t kCeilingIndex = 3, kLedgeIndex = 7, kUntouched = 99;
+    constexpr size_t kFirstWord = (0x38 - romwriter::ArgsRecordWriter::kHeaderSize) / 4;
+    CopyPackage package;
+    package.Install();
+    CopyPackage::Template(*mGameObjMgr, *Code("TestLogic"), kCocoonName);
+    std::vector<uint32_t> flags(kFirstWord + 3, 0);
+    flags[0] = EnemyParamsHelper::SLOT_FLAGS;
+    flags[kFirstWord] = kCocoonName;
+    flags[kFirstWord + 1] = kCeilingBone;
+    flags[kFirstWord + 2] = kLedgeBone;
+    mSlotBlocks[EnemyParamsHelper::SLOT_FLAGS] = {Block(kPlainType, flags)};
+    AddEnemyPackage();
+    GOGameObj* object = Ready();
+
+    static GameObjHandle sAsked;
+    sAsked = kNoGameObjHandle;
+    API3dObj* saved = gpAPI3dObj;
+    API3dObj bones = *gpAPI3dObj;
+    bones.FindBoneIndexFromCRC = [](GameObjHandle handle, GetObjParams*, uint32_t crc) -> uint32_t {
+        sAsked = handle;
+        return crc == kCeilingBone ? kCeilingIndex : crc == kLedgeBone ? kLedgeIndex : 255u;
+    };
+    gpAPI3dObj = &bones;
+
+    VantorCombat::SpawnHangingWebRopeData rope;
+    rope.muiBone = kUntouched;
+    Send(object, kMsgAskHangingRopeBone, &rope);
+    EXPECT_EQ(rope.muiBone, kUntouched);
+    EXPECT_EQ(sAsked, kNoGameObjHandle);
+
+    uint32_t answer = 0;
+    Send(object, 0xF67CDA17, &answer);
+    const GameObjHandle cocoon = Enemy(object)->GetCocoonHandle();
+    ASSERT_NE(cocoon, kNoGameObjHandle);
+    const struct {
+        uint32_t flag;
+        uint32_t bone;
+    } rows[] = {{0, kCeilingIndex}, {1, kLedgeIndex}, {0x100, kCeilingIndex}};
+    for (const auto& row : rows) {
+        rope.muiFlag = row.flag;
+        rope.muiBone = kUntouched;
+        EXPECT_EQ(Send(object, kMsgAskHangingRopeBone, &rope), 1u);
+        EXPECT_EQ(rope.muiBone, row.bone) << row.flag;
+        EXPECT_EQ(sAsked, cocoon);
+    }
+    gpAPI3dObj = saved;
+    package.Uninstall();
+}
+
 // Without a template in the flags block no cocoon is made.
 TEST_F(BaseEnemyHitsTest, NoCocoonTemplateMakesNoCocoon)
 {

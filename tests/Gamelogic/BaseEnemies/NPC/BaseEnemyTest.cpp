@@ -1,11 +1,18 @@
 #include "Gamelogic/BaseEnemies/NPC/BaseEnemy.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "BaseEnemyRig.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
+#include "Engine/GameLogic/GLAPIPhysic.h"
+#include "Engine/Physic/PSBody.h"
+#include "Engine/Physic/PSMoveByAnimationParams.h"
+#include "Engine/Physic/PSPhysicParams.h"
 #include "Gamelogic/Main/SelfHandle.h"
 
 namespace BaseEnemyTest_cpp {
@@ -266,6 +273,173 @@ TEST_F(BaseEnemyTest, InterludesAreTriedHighestThresholdFirstAndAFifthStepIsDrop
         EXPECT_EQ(interludes[i].muiHealthThreshold, thresholds[i]);
         EXPECT_EQ(interludes[i].muiStep, steps[i]);
     }
+}
+
+// The physics calls a reset makes, noted in order; the body's parameters
+// read at Init carry a restitution of their own.
+struct PhysicsNotes {
+    static constexpr float kfBodyRestitution = 0.25f;
+    static constexpr uint32_t kObjectNoResponse = 0x30;
+    static constexpr uint32_t kDisabled = 0x3;
+
+    static std::vector<std::string>& Calls()
+    {
+        static std::vector<std::string> calls;
+        return calls;
+    }
+    static void Note(const std::string& line) { Calls().push_back(line); }
+    static std::string Hex(uint32_t value) { return EnemyRig::Hex(value); }
+
+    // A copy of the physics functions with the reset's calls noted.
+    static APIPhysic Install(const APIPhysic& real)
+    {
+        APIPhysic api = real;
+        api.GetPhysicParams = [](GameObjHandle, GetObjParams*, PSPhysicParams& params) {
+            params = PSPhysicParams();
+            params.restitution = kfBodyRestitution;
+        };
+        api.AddFlags = [](GameObjHandle, GetObjParams*, unsigned int f) { Note("body + " + Hex(f)); };
+        api.RemoveFlags = [](GameObjHandle, GetObjParams*, unsigned int f) { Note("body - " + Hex(f)); };
+        api.ColPrimFlagsRemoveFromAllPrimitives = [](GameObjHandle, GetObjParams*, unsigned int f) {
+            Note("all prims - " + Hex(f));
+        };
+        api.ColPrimNoCRFlagsObjGet = [](GameObjHandle, GetObjParams*, unsigned int) -> unsigned int {
+            return kObjectNoResponse;
+        };
+        api.ColPrimDisableCollisionFlagsGet = [](GameObjHandle, GetObjParams*, unsigned int) -> unsigned int {
+            return kDisabled;
+        };
+        api.ColPrimNoCRFlagsObjRemove = [](GameObjHandle, GetObjParams*, unsigned int p, unsigned int f) {
+            Note("prim " + std::to_string(p) + " obj no-response - " + Hex(f));
+        };
+        api.ColPrimDisableCollisionFlagsRemove = [](GameObjHandle, GetObjParams*, unsigned int p, unsigned int f) {
+            Note("prim " + std::to_string(p) + " disabled - " + Hex(f));
+        };
+        api.ColPrimCollisionFlagsEnvAdd = [](GameObjHandle, GetObjParams*, unsigned int p, unsigned int f) {
+            Note("prim " + std::to_string(p) + " env + " + Hex(f));
+        };
+        api.ColPrimNoCRFlagsEnvAdd = [](GameObjHandle, GetObjParams*, unsigned int p, unsigned int f) {
+            Note("prim " + std::to_string(p) + " env no-response + " + Hex(f));
+        };
+        api.ColPrimCollisionFlagsObjAdd = [](GameObjHandle, GetObjParams*, unsigned int p, unsigned int f) {
+            Note("prim " + std::to_string(p) + " obj + " + Hex(f));
+        };
+        api.ColPrimFlagsAdd = [](GameObjHandle, GetObjParams*, unsigned int p, unsigned int f) {
+            Note("prim " + std::to_string(p) + " + " + Hex(f));
+        };
+        api.SetKeyColPrimID = [](GameObjHandle, GetObjParams*, unsigned int p) { Note("key " + std::to_string(p)); };
+        api.SetMass = [](GameObjHandle, GetObjParams*, float mass) { Note("mass " + std::to_string(int(mass))); };
+        api.SetPhysicParams = [](GameObjHandle, GetObjParams*, const PSPhysicParams& params) {
+            char text[96];
+            std::snprintf(text, sizeof text, "params gravity %.2f friction %.2f restitution %.2f", params.gravity.y,
+                          params.friction, params.restitution);
+            Note(text);
+        };
+        api.SetLinearVelocity = [](GameObjHandle, GetObjParams*, const BUVector3& v) {
+            Note(v.x == 0.0f && v.y == 0.0f && v.z == 0.0f ? "still" : "moving");
+        };
+        api.SetContext = [](GameObjHandle, GetObjParams*, unsigned int c) { Note("context " + std::to_string(c)); };
+        api.SetBodyActivationState = [](GameObjHandle, GetObjParams*, PSBody::ActivationState state) {
+            Note("activation " + std::to_string(state));
+        };
+        api.ModuleGetParams = [](unsigned int, void* out) {
+            auto* params = static_cast<PSMoveByAnimationParams*>(out);
+            *params = PSMoveByAnimationParams();
+            params->linearScales = BUVector3(2.0f, 1.0f, 2.0f);
+            params->angularScales = BUVector3(0.5f, 0.5f, 0.5f);
+        };
+        api.ModuleSetParams = [](unsigned int, const void* in) {
+            const auto& params = *static_cast<const PSMoveByAnimationParams*>(in);
+            char text[96];
+            std::snprintf(text, sizeof text, "move scales %.1f %.1f %.1f / %.1f %.1f %.1f", params.linearScales.x,
+                          params.linearScales.y, params.linearScales.z, params.angularScales.x, params.angularScales.y,
+                          params.angularScales.z);
+            Note(text);
+        };
+        return api;
+    }
+};
+
+// A reset puts the body back as a live enemy has it: out of any parent,
+// its key primitive colliding with the world and with objects, the
+// parameters Init read, standing still, awake, root motion at full scale.
+TEST_F(BaseEnemyTest, AResetPutsTheBodyBackAsALiveEnemyHasIt)
+{
+    constexpr uint32_t kKeyPrimitive = 2;
+    constexpr uint32_t kOtherGroup = 7;
+    AddEnemyPackage();
+    APIPhysic* real = gpAPIPhysic;
+    APIPhysic noted = PhysicsNotes::Install(*real);
+    gpAPIPhysic = &noted;
+    GOGameObj* object = Place();
+    Instance(object)->Init();
+    GOGameObj* platform = Built("platform");
+    GLAPIGameObj::AddChild(platform->GetHandle(), nullptr, object->GetHandle(), nullptr);
+    object->groupId = kOtherGroup;
+    Enemy(object)->muiKeyPrimitive = kKeyPrimitive;
+    PhysicsNotes::Calls().clear();
+
+    AsEnemy(object, [](FixtureEnemy& e) { e.ResetPhysic(); });
+    gpAPIPhysic = real;
+
+    EXPECT_EQ(GLAPIGameObj::GetParent(object->GetHandle(), nullptr), kNoGameObjHandle);
+    EXPECT_EQ(GLAPIGameObj::GetGroupId(object->GetHandle(), nullptr), BaseEnemy::kObjectGroup);
+    const std::vector<std::string> golden = {
+        "body + 00000100",
+        "body - 00000002",
+        "prim 2 obj no-response - 00000030",
+        "prim 2 disabled - 00000003",
+        "prim 2 env + 01104001",
+        "prim 2 env no-response + 01100000",
+        "prim 2 obj + 00000182",
+        "prim 2 + 00000051",
+        "key 2",
+        "params gravity -10.00 friction 0.75 restitution 0.25",
+        "still",
+        "activation 0",
+        "move scales 1.0 1.0 1.0 / 1.0 1.0 1.0",
+    };
+    EXPECT_EQ(PhysicsNotes::Calls(), golden);
+}
+
+// Activation shows the enemy to every camera and wakes what it carries,
+// but a vision the current state does not list stays off; deactivation
+// puts every child to sleep.
+TEST_F(BaseEnemyTest, ActivationWakesTheChildrenButNotAnIdleVision)
+{
+    constexpr uint32_t kAllCameras = 0xF;
+    static uint32_t suiMask = 0;
+    // The rig's own copy of the 3D-object functions, restored at its tear-down.
+    gpAPI3dObj->SetRenderCamMask = [](GameObjHandle, GetObjParams*, uint32_t mask) { suiMask = mask; };
+    // A vision whose block lists no state.
+    const Bytes vision = Block(kPlainType, {0});
+    AddEnemyPackage();
+    GOGameObj* object = Place();
+    Instance(object)->Init();
+    Instance(object)->PostInit();
+    FlushAll();
+    GOGameObj* carried = Built("carried");
+    GOGameObj* cone = Built("cone");
+    GLAPIGameObj::AddChild(object->GetHandle(), nullptr, carried->GetHandle(), nullptr);
+    GLAPIGameObj::AddChild(object->GetHandle(), nullptr, cone->GetHandle(), nullptr);
+    AsEnemy(object, [&](FixtureEnemy& e) {
+        EnemyDetection::VisionEntry entry;
+        entry.mpParams = reinterpret_cast<const BaseArgs*>(vision.data());
+        entry.mObjects.PushBack(cone->GetHandle());
+        e.mDetection.mVisions.PushBack(entry);
+        e.Deactivate();
+    });
+    FlushAll();
+    EXPECT_FALSE(GLAPIGameObj::IsActive(carried->GetHandle(), nullptr));
+    EXPECT_FALSE(GLAPIGameObj::IsActive(cone->GetHandle(), nullptr));
+
+    suiMask = 0;
+    AsEnemy(object, [](FixtureEnemy& e) { e.Activate(); });
+    FlushAll();
+    EXPECT_EQ(suiMask, kAllCameras);
+    EXPECT_TRUE(GLAPIGameObj::IsActive(object->GetHandle(), nullptr));
+    EXPECT_TRUE(GLAPIGameObj::IsActive(carried->GetHandle(), nullptr));
+    EXPECT_FALSE(GLAPIGameObj::IsActive(cone->GetHandle(), nullptr));
 }
 
 } // namespace

@@ -217,7 +217,8 @@ TEST_F(TuskerTest, ResetMakesItInvulnerableInItsGroupAndResetPhysicGivesHeavierG
     Run<Tusker>(object, [](Tusker& boss) { boss.ResetPhysic(); });
     EXPECT_EQ(sPhysicParams.gravity.y, -30.0f);
     EXPECT_EQ(sPhysicParams.gravity.x, 0.0f);
-    EXPECT_EQ(sPhysicParams.friction, 0.4f);
+    // The enemy's reset gives the body back the friction it had at Init.
+    EXPECT_EQ(sPhysicParams.friction, PSPhysicParams().friction);
     EXPECT_EQ(t.mPathfinding.mfPathRadius, Tusker::kfPathRadius);
     EXPECT_EQ(t.GetCurrentModule(Tusker::kSlotWebbedEffect) == &t.mWebbedEffect ||
                   t.GetNextModule(Tusker::kSlotWebbedEffect) == &t.mWebbedEffect,

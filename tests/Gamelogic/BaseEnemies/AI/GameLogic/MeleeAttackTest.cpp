@@ -543,6 +543,9 @@ TEST_F(MeleeAttackTest, OneAttackWarnsTheHeroStrikesOnceAndGivesTheTokenBack)
     ASSERT_NE(melee, nullptr);
     ASSERT_EQ(mpEnemy->mCombat.GetCurrentAttack(), melee);
     TakeLogicLog();
+    // The reset put root motion at full scale; the attack's own scales follow.
+    EXPECT_EQ(mScales, (std::vector<float>{1.0f}));
+    mScales.clear();
 
     // Prepare, combat, build-up.
     for (int frame = 0; frame < 3 && State(*melee) != MeleeAttack::kStateAttackBuildUp; ++frame)

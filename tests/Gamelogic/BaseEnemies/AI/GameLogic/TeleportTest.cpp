@@ -101,7 +101,7 @@ protected:
         mPhysic.RemoveFlags = [](GameObjHandle, GetObjParams*, unsigned int flags) { Me().muiBodyFlags &= ~flags; };
         mPhysic.SetKeyColPrimID = [](GameObjHandle, GetObjParams*, unsigned int prim) { Me().muiKey = prim; };
         mPhysic.ColPrimCollisionFlagsEnvGet = [](GameObjHandle, GetObjParams*, unsigned int) -> unsigned int {
-            return kEnvFlags;
+            return Me().muiEnv;
         };
         mPhysic.ColPrimCollisionFlagsEnvAdd = [](GameObjHandle, GetObjParams*, unsigned int, unsigned int flags) {
             Me().muiEnv |= flags;
@@ -216,6 +216,8 @@ TEST_F(TeleportTest, AFullTeleportVanishesWarnsAndReappearsAtTheFrozenNode)
     Teleport* teleport = ReadyTeleport(6.0f);
     ASSERT_NE(teleport, nullptr);
     ASSERT_NE(teleport->GetGraph(), kNoGameObjHandle);
+    // The primitive's environment collision as the reset left it.
+    const uint32_t env = muiEnv;
     Vanish(*teleport);
     EXPECT_TRUE(Played(kInCue));
     EXPECT_TRUE(teleport->IsPhysicsRemoved());
@@ -244,7 +246,7 @@ TEST_F(TeleportTest, AFullTeleportVanishesWarnsAndReappearsAtTheFrozenNode)
     EXPECT_NEAR(EnemyPosition().x, frozen.x, 1e-5f);
     EXPECT_NEAR(EnemyPosition().z, frozen.z, 1e-5f);
     EXPECT_EQ(mGravity.y, -9.8f);
-    EXPECT_EQ(muiEnv, kEnvFlags);
+    EXPECT_EQ(muiEnv, env);
 
     AnimEnd(*teleport, kOutCue);
     Think(0.0f);
@@ -349,6 +351,7 @@ TEST_F(TeleportTest, ATeleportCutOffWhileHiddenRestoresThePhysics)
     mNodes.push_back(BUVector3(8.0f, 0.0f, 8.0f));
     Teleport* teleport = ReadyTeleport(6.0f);
     ASSERT_NE(teleport, nullptr);
+    const uint32_t env = muiEnv;
     Vanish(*teleport);
     Step(0.5f);
     ASSERT_TRUE(teleport->IsPhysicsRemoved());
@@ -357,7 +360,7 @@ TEST_F(TeleportTest, ATeleportCutOffWhileHiddenRestoresThePhysics)
     EXPECT_FALSE(teleport->IsPhysicsRemoved());
     EXPECT_EQ(mGravity.y, -9.8f);
     EXPECT_EQ(muiKey, kKeyPrimitive);
-    EXPECT_EQ(muiEnv, kEnvFlags);
+    EXPECT_EQ(muiEnv, env);
     EXPECT_NE(muiBodyFlags & Teleport::kKeyPhysicFlag, 0u);
 }
 
@@ -423,6 +426,8 @@ TEST_F(TeleportTest, AtMostThreeAttackPrimitivesAreSwitchedOnAndEachHurtsOnce)
     mNodes.push_back(BUVector3(8.0f, 0.0f, 8.0f));
     Teleport* teleport = ReadyTeleport(6.0f);
     ASSERT_NE(teleport, nullptr);
+    // The reset's flags on the key primitive switch on no attack.
+    mOn.clear();
     Vanish(*teleport);
     for (uint32_t primitive = 1; primitive <= 4; ++primitive) {
         const Bytes record = Block(kPlainType, {primitive, kNone});
