@@ -19,6 +19,7 @@
 #include "Engine/Animation/ANParamRecords.h"
 #include "Engine/GameLogic/GLAPIAnimation.h"
 #include "Engine/GameLogic/GLAPIBSpline.h"
+#include "Engine/GameLogic/GLAPICurve.h"
 #include "Engine/GameLogic/GLAPIResource.h"
 #include "Engine/GameLogic/GLParamBlock.h"
 #include "Engine/GameObj/GOSpline.h"
@@ -1042,6 +1043,75 @@ TEST_F(VantorCrawlTest, CueEnds)
     EXPECT_EQ(mpHero->GetNextModule(Vantor::kMainSlot), &mpHero->GetGroundMove());
 }
 
+// The intensity layer after a start from idle: full at once, then the
+// intensity curve over the time since the start, and nothing once the
+// curve has run out (a fabricated curve falling from 1 to 0 over 0.25 s).
+TEST_F(VantorCrawlTest, IntensityFollowsItsCurveOnceAfterAStart)
+{
+    constexpr float kCurveEnd = 0.25f;
+    static decltype(mResource.FindResourceFromCRC) sFind = nullptr;
+    sFind = mResource.FindResourceFromCRC;
+    gpAPIResource->FindResourceFromCRC = [](CMResourceTypes_e type, uint32_t crc) -> ResourceHandle {
+        return type == CM_RESOURCE_CURVE ? crc : sFind(type, crc);
+    };
+    APICurve* const savedCurve = gpAPICurve;
+    APICurve curve = *gpAPICurve;
+    curve.GetRange = [](ResourceHandle, float& minX, float& maxX) {
+        minX = 0.0f;
+        maxX = kCurveEnd;
+    };
+    curve.GetYFromXAbs = [](ResourceHandle, float x) { return 1.0f - x / kCurveEnd; };
+    gpAPICurve = &curve;
+    BuildCornerWorld();
+    EnterCrawl(BXVector3(0, 0, -3), BXVector3(0, 1, 0), BXVector3(0, 0, 1), VantorCrawl::STATE_WALLMOVE);
+    PushForward();
+    Frame();
+    // Before any start from idle the layer stays at 0.
+    EXPECT_EQ(mFades[VantorCrawl::kBlenderIntensity], 0.0f);
+
+    mPosted.clear();
+    AnimCueEnd_MsgData record;
+    record.muiCue = Cue(VantorCrawl::ANIM_START);
+    record.muiCueName = VantorCrawl::kBlenderHero;
+    AsHero([&](Vantor&) { Crawl().HandleAnimEnd(&record); });
+    const Posted* copy = FindPosted(VantorCrawl::kMsgIdleToCrawlEnd);
+    ASSERT_NE(copy, nullptr);
+    AnimCueEnd_MsgData delivered;
+    std::memcpy(&delivered, copy->mBytes.data(), sizeof(delivered));
+    AsHero([&](Vantor&) { Crawl().HandleMessageWhenActive(VantorCrawl::kMsgIdleToCrawlEnd, &delivered); });
+    EXPECT_EQ(mFades[VantorCrawl::kBlenderIntensity], 1.0f);
+    for (int frame = 1; frame <= 12; ++frame) {
+        PushForward();
+        Frame();
+        PhysicStep(kfStep);
+        ASSERT_EQ(Crawl().GetCurrentState(0), VantorCrawl::STATE_WALLMOVE) << frame;
+        const float time = frame * kfStep;
+        const float expected = time < kCurveEnd ? 1.0f - time / kCurveEnd : 0.0f;
+        EXPECT_NEAR(mFades[VantorCrawl::kBlenderIntensity], expected, 1e-4f) << frame;
+    }
+    gpAPICurve = savedCurve;
+}
+
+// The jump cues' ends hand the hero to the fall when the aerial fall does
+// not take him.
+TEST_F(VantorCrawlTest, JumpCueEndsFall)
+{
+    BuildCornerWorld();
+    for (const VantorCrawl::VNAnimHandles_e cue :
+         {VantorCrawl::ANIM_JUMP_UP_SHORT, VantorCrawl::ANIM_JUMP_UP, VantorCrawl::ANIM_JUMP_DOWN_SHORT,
+          VantorCrawl::ANIM_JUMP_DOWN, VantorCrawl::ANIM_CEILING_DROP}) {
+        EnterCrawl(BXVector3(0, 0, -2), BXVector3(0, 1, 0), BXVector3(0, 0, 1), VantorCrawl::STATE_WALLIDLE);
+        AnimCueEnd_MsgData record;
+        record.muiCue = Cue(cue);
+        uint32_t handled = 0;
+        AsHero([&](Vantor&) { handled = Crawl().HandleAnimEnd(&record); });
+        EXPECT_EQ(handled, 1u) << cue;
+        EXPECT_EQ(mpHero->GetNextModule(Vantor::kMainSlot), &mpHero->GetFall()) << cue;
+        AsHero([](Vantor& hero) { hero.SetNextModule(&hero.GetGroundMove(), Vantor::kMainSlot); });
+        Switch();
+    }
+}
+
 // The end of a climb onto a roof or down to the floor hands the hero to
 // the ground move's landing: idle with the stick released, moving with it
 // pushed.
@@ -1297,14 +1367,16 @@ TEST_F(VantorCrawlTest, CameraPoseRequest)
 
 // The crawl camera's pose from its four channel animations by pitch (at
 // -85, 0, 20 and 85 degrees): below the first only the first, above the
-// last only the last, between two a blend by where the pitch lies. Each
-// fabricated animation holds its camera at x = 1, 2, 4 or 8.
+// last only the last, between two a blend by where the pitch lies; the yaw
+// around the hero, brought into 0..2 pi, is the place along them. Each
+// fabricated animation holds its camera at x = 1, 2, 4 or 8, and moves it
+// one unit along z a frame over its five frames.
 TEST_F(VantorCrawlTest, CameraPoseByPitchTable)
 {
     static constexpr uint32_t kCamAnims[] = {0x61EE53C5, 0xFD3CC219, 0xCE9F3489, 0x804707F7};
     constexpr uint32_t kCamChannel = 0x0651B6C6;
     constexpr float kPlaces[] = {1.0f, 2.0f, 4.0f, 8.0f};
-    constexpr uint32_t kFrames = 2;
+    constexpr uint32_t kFrames = 5;
     constexpr uint32_t kRate = 30;
     static std::map<uint32_t, std::vector<uint8_t>> sBinaries;
     sBinaries.clear();
@@ -1314,10 +1386,11 @@ TEST_F(VantorCrawlTest, CameraPoseByPitchTable)
         const uint32_t words[] = {AnimChannelHelper::kVersion,      kFrames, kRate, 1, kCamChannel,
                                   AnimChannelHelper::kMatrixStride, table};
         std::memcpy(bytes.data(), words, sizeof(words));
-        BXMatrix4 frame = BXMatrix4::sIdentity;
-        frame.SetRow(3, BXVector3(kPlaces[i], 0.0f, 0.0f));
-        for (uint32_t k = 0; k < kFrames; ++k)
+        for (uint32_t k = 0; k < kFrames; ++k) {
+            BXMatrix4 frame = BXMatrix4::sIdentity;
+            frame.SetRow(3, BXVector3(kPlaces[i], 0.0f, static_cast<float>(k)));
             std::memcpy(bytes.data() + table + k * AnimChannelHelper::kMatrixStride, frame.m, sizeof(frame.m));
+        }
         sBinaries[kCamAnims[i]] = bytes;
     }
     static decltype(mResource.FindResourceFromCRC) sFind = nullptr;
@@ -1345,6 +1418,21 @@ TEST_F(VantorCrawlTest, CameraPoseByPitchTable)
         VantorCrawl::CrawlCamUpdateData data{c.pitchDeg * kDeg, 0.0f, BXVector3(0, 0, 0), BXMatrix3::sIdentity};
         EXPECT_EQ(Send(VantorCrawl::kMsgUpdateCamAnim, &data), 1u) << c.pitchDeg;
         EXPECT_NEAR(data.mPos.x, c.x, 1e-3f) << c.pitchDeg;
+        EXPECT_NEAR(data.mPos.z, 0.0f, 1e-4f) << c.pitchDeg;
+    }
+    // The yaw as the place along the animations (z = 4 x yaw / 2 pi); the
+    // crawl keeps the yaw as it came.
+    constexpr float kPi = 3.14159265f;
+    struct YawCase {
+        float yaw;
+        float z;
+    } const yaws[] = {{0.0f, 0.0f}, {kPi, 2.0f}, {-0.5f * kPi, 3.0f}, {-2.5f * kPi, 3.0f}, {0.5f * kPi, 1.0f}};
+    for (const YawCase& c : yaws) {
+        VantorCrawl::CrawlCamUpdateData data{0.0f, c.yaw, BXVector3(0, 0, 0), BXMatrix3::sIdentity};
+        Send(VantorCrawl::kMsgUpdateCamAnim, &data);
+        EXPECT_NEAR(data.mPos.x, 2.0f, 1e-3f) << c.yaw;
+        EXPECT_NEAR(data.mPos.z, c.z, 1e-3f) << c.yaw;
+        EXPECT_FLOAT_EQ(Crawl().GetCamPoseAngle(), c.yaw);
     }
 }
 
@@ -1948,7 +2036,8 @@ TEST_F(VantorCrawlTest, CameraTurnLagsOnlyAHeldStick)
 }
 
 // Each state tells the active camera how the crawl moves as it is entered:
-// WallIdle (0, 1), WallMove (1, 0), AirToWall (0, 0).
+// WallIdle (0, 1), WallMove (1, 0), AirToWall (0, 0); a spline turn in
+// WallIdle (1, 1) every frame.
 TEST_F(VantorCrawlTest, CameraNoticePerStateEntry)
 {
     BuildCornerWorld();
@@ -1980,10 +2069,21 @@ TEST_F(VantorCrawlTest, CameraNoticePerStateEntry)
     Crawl().SetNextState(VantorCrawl::STATE_AIRTOWALL, 0);
     Frame();
     const std::vector<std::string> air = notices;
+    // A turn on a spline in WallIdle: (1, 1) every frame its cue plays.
+    Crawl().SetNextState(VantorCrawl::STATE_WALLIDLE, 0);
+    Frame();
+    AsHero([this](Vantor&) { Crawl().SplineCam180(true, false, nullptr); });
+    notices.clear();
+    for (int frame = 0; frame < 3; ++frame)
+        Frame();
+    const std::vector<std::string> turn = notices;
+    AsHero([this](Vantor&) { Crawl().SplineCam180(false, false, nullptr); });
     PlayerData::smPlayerInfo.mhCameraManager = savedManager;
     EXPECT_EQ(idle, std::vector<std::string>{"01"});
     EXPECT_EQ(move, std::vector<std::string>{"10"});
     EXPECT_EQ(air, std::vector<std::string>{"00"});
+    // The turn's cue starts on the first frame, and plays on the next two.
+    EXPECT_EQ(turn, (std::vector<std::string>{"11", "11"}));
 }
 
 // A floor-crawl strip under a crawl spline without vents (z 0 to 10): met
