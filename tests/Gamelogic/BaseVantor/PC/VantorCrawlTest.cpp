@@ -1731,6 +1731,78 @@ TEST_F(VantorCrawlTest, SplineTurnCancelledBeforeTheQuarter)
     }
 }
 
+// The stick on a spline: pushed along it the hero follows it; pushed back
+// along it he stops and starts turning round, unless the spline is one-way
+// (then he travels on the way he started), the last turn ended less than
+// 0.35 s ago, or the surface under him is not flat (its normal and the
+// smoothed front normal more than acos 0.95 apart). While the transition
+// camera frames the spline he travels on whatever the stick says.
+TEST_F(VantorCrawlTest, SplineStickTravelTable)
+{
+    BuildCornerWorld();
+    const GameObjHandle spline = Plain()->GetHandle();
+    struct Case {
+        const char* name;
+        uint32_t flags;
+        float stick;
+        bool coolingDown;
+        bool tilted;
+        bool framed;
+        bool moves;
+        bool turns;
+    } const cases[] = {
+        {"along", 0, -1.0f, false, false, false, true, false},
+        {"back", 0, 1.0f, false, false, false, false, true},
+        {"back on a one-way spline", CrawlSplineInfo::kFlagOneWay, 1.0f, false, false, false, true, false},
+        {"back while cooling down", 0, 1.0f, true, false, false, false, false},
+        {"back on a surface that is not flat", 0, 1.0f, false, true, false, false, false},
+        {"back while the transition camera frames the spline", 0, 1.0f, false, false, true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EnterCrawl(BXVector3(0, 0, -2), BXVector3(0, 1, 0), BXVector3(0, 0, 1), VantorCrawl::STATE_WALLIDLE);
+        PlaceHero(BXVector3(0, 0, 2));
+        StartSpline(spline, c.flags);
+        ASSERT_TRUE(Crawl().IsTowardsEnd());
+        // The spline's transition camera drives the travel while it frames
+        // the spline.
+        ASSERT_TRUE(Crawl().IsTransitionCamActive());
+        if (!c.framed)
+            AsHero([this](Vantor&) { Crawl().RegisterSplineTransitionCam(false, nullptr); });
+        PlaceHero(BXVector3(0, 0, 5));
+        const BXMatrix3 ori = BXMatrix3::sIdentity;
+        const BXVector3 pos(0, -0.25f, 5);
+        AsHero([&](Vantor&) { Crawl().SetForceCrawlWithOri(&ori, &pos, false); });
+        if (c.coolingDown) {
+            AsHero([this](Vantor&) {
+                Crawl().SplineCam180(true, false, nullptr);
+                Crawl().SplineCam180(false, false, nullptr);
+            });
+        }
+        if (c.tilted) {
+            BXVector3 tilted(0.0f, 1.0f, 0.5f);
+            tilted.Normalize();
+            Crawl().SetWallNormal(tilted);
+        }
+        mafStick[1] = c.stick;
+        float magnitude = 0.0f;
+        const BXVector3 dir =
+            AsHeroResult([&] { return Crawl().GetWallCrawlFakeInputFromSpline(spline, &magnitude, false, nullptr); });
+        EXPECT_EQ(dir.SquaredLength() > 0.0f, c.moves);
+        if (c.moves) {
+            EXPECT_GT(dir.z, 0.0f);
+            EXPECT_GT(magnitude, 0.0f);
+        }
+        EXPECT_EQ(Crawl().IsSplineTurning(), c.turns);
+        EXPECT_TRUE(Crawl().IsTowardsEnd());
+        if (c.turns)
+            AsHero([this](Vantor&) { Crawl().SplineCam180(false, false, nullptr); });
+        mafStick[1] = 0.0f;
+        AsHero([](Vantor& hero) { hero.SafeSetNextMainModule(&hero.GetGroundMove()); });
+        Switch();
+    }
+}
+
 // Reaching the end of a spline that moves the hero by itself (magnitude 1
 // without a stick): with no vent there, or a vent with nothing in the way,
 // the spline hears {1, 1} and the hero switches spline mode off; a vent
