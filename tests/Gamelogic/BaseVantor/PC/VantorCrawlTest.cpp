@@ -2572,6 +2572,36 @@ TEST_F(VantorCrawlTest, EdgeDecisionTable)
 
 } // namespace
 
+// Over an edge with no vault target the crawl keeps its direction when a
+// surface lies behind the corner (a ray from half-way along the hook's
+// second leg back along its first): the direction, that surface's normal
+// and point, for 3.375 units at the top speed (1.125 s at 3); with nothing
+// behind the corner nothing is kept. The kept time runs down in WallMove.
+TEST_F(VantorCrawlTest, KeptDirectionOverAnEdge)
+{
+    BuildCornerWorld();
+    EnterCrawl(BXVector3(0, 1, 0), BXVector3(0, 0, -1), BXVector3(0, 1, 0), VantorCrawl::STATE_WALLMOVE);
+    gpAPIPhysic->RayIntersect = RayAgainstRects;
+    const BXVector3 firstLeg(0.0f, 1.5f, 0.0f);
+    const BXVector3 corner(0.0f, 2.5f, -0.45f);
+    const BXVector3 secondLeg(0.0f, 0.0f, 1.2f);
+    const BXVector3 keepDir(0.0f, 0.0f, 1.0f);
+    gRayRects = {};
+    bool kept = true;
+    AsHero([&](Vantor&) { kept = Crawl().TryKeepInput(keepDir, firstLeg, corner, secondLeg); });
+    EXPECT_FALSE(kept);
+    EXPECT_FALSE(Crawl().GetKeepInputDir().IsValid());
+
+    gRayRects = {RayRect{1, 1.6f, -5, 5, -0.01f, 3, 1}};
+    AsHero([&](Vantor&) { kept = Crawl().TryKeepInput(keepDir, firstLeg, corner, secondLeg); });
+    EXPECT_TRUE(kept);
+    EXPECT_EQ(Vec(Crawl().GetKeepInputDir()), "(0.000 0.000 1.000)");
+    EXPECT_FLOAT_EQ(Crawl().GetKeepTime(), 3.375f / kfMaxSpeed);
+    gRayRects.clear();
+    Frame();
+    EXPECT_NEAR(Crawl().GetKeepTime(), 3.375f / kfMaxSpeed - kfStep, 1e-5f);
+}
+
 // The stick's response: linear below 0.1, then 0.1 + 0.9 l^2, capped at 1.
 TEST_F(VantorCrawlTest, AnalogResponse)
 {
