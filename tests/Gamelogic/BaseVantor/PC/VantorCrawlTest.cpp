@@ -570,6 +570,34 @@ TEST_F(VantorCrawlTest, NoSupportFallsUnlessFirstMoveAfterRespawn)
     }
 }
 
+// A teleport puts the crawl frame where the hero was sent and counts as a
+// fresh start: with nothing under him there, his first move does not drop
+// him, where the same move without the teleport does.
+TEST_F(VantorCrawlTest, TeleportKeepsTheHeroOnHisFirstMove)
+{
+    for (const bool teleported : {false, true}) {
+        SCOPED_TRACE(teleported);
+        EnterCrawl(BXVector3(0, 0, -1), BXVector3(0, 1, 0), BXVector3(0, 0, 1), VantorCrawl::STATE_WALLMOVE);
+        if (teleported) {
+            BXMatrix3 ori;
+            ori.SetRow(0, BXVector3(-1, 0, 0));
+            ori.SetRow(1, BXVector3(0, 0, -1));
+            ori.SetRow(2, BXVector3(0, 1, 0));
+            const BXVector3 pos(0, 3, -0.25f);
+            AsHero([&](Vantor&) { Crawl().HandleTeleport(pos, &ori); });
+            EXPECT_EQ(Vec(Crawl().GetSurfacePos()), "(0.000 3.000 -0.250)");
+            EXPECT_EQ(Vec(Crawl().GetSurfaceNormal()), "(0.000 0.000 -1.000)");
+            EXPECT_EQ(Vec(Crawl().GetSurfaceFront()), "(0.000 1.000 0.000)");
+            EXPECT_EQ(Vec(Crawl().GetDisplayOri().GetRight()), "(-1.000 0.000 0.000)");
+        }
+        PushForward();
+        PhysicStep(kfStep);
+        EXPECT_EQ(mpHero->GetNextModule(Vantor::kMainSlot) == &mpHero->GetFall(), !teleported);
+        AsHero([](Vantor& hero) { hero.SetNextModule(&hero.GetGroundMove(), Vantor::kMainSlot); });
+        Switch();
+    }
+}
+
 // The forward sample touching a floor-crawl surface asks for floor crawl;
 // in floor crawl, a sample and a surface without the flag end it.
 TEST_F(VantorCrawlTest, FloorCrawlSwitchesOnTheForwardSample)
