@@ -384,6 +384,13 @@ public:
     float GetLoseAggroTimer() const { return mfLoseAggroTimer; }
     void SetSplineT(float t) { mfSplineT = t; }
     float GetSplineT() const { return mfSplineT; }
+    // Frames the spline just taken (on) or lets the frame go (off); none at
+    // level start.
+    void RegisterSplineTransitionCam(bool on, const GameObjHandle* spline);
+    // Inside the spline the frame goes at once on a short spline, after a
+    // moment on a long one.
+    void UpdateSplineTransitionCam(float dt);
+    bool IsTransitionCamActive() const { return mbTransitionCamActive; }
     // Starts (on) or ends a turn-around on the spline; t: the parameter to
     // turn at, the nearest one of the crawl point when null.
     void SplineCam180(bool on, bool withCamera, const float* t);
@@ -457,6 +464,7 @@ public:
     // means up the wall (or down it).
     static BXVector3 WallFrontFromStick(const BXVector3& stick, const BXVector3& n);
     bool IsNotCrawlable() const { return mbNotCrawlable; }
+    void SetNotCrawlable(bool on) { mbNotCrawlable = on; }
     GameObjHandle GetCrawlCamera() const { return mhCrawlCamera; }
     // Sphere moves of the last physics step.
     // The most sphere moves one physics step makes.
@@ -537,10 +545,8 @@ private:
     // The kuiSplineInfoBytes record of kMsgStartSplineCrawl.
     void HandleStartSplineCrawl(const uint8_t* record);
     void KillIntroSpline();
-    void RegisterSplineTransitionCam(bool on, const GameObjHandle* spline);
     // Frames the vault into a wall idle looking along dir.
     void RegisterCrawlWallIdleTransitionCam(const BXVector3& dir);
-    void UpdateSplineTransitionCam(float dt);
     void InitCamAnims();
     void InterpolateChannels(const AnimChannelData& a, const AnimChannelData& b, float ratio, float weight,
                              BXVector3& pos, BXMatrix3& ori) const;

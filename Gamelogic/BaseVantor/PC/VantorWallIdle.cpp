@@ -29,6 +29,7 @@
 #include "Gamelogic/Common/Camera/CameraMsg.h"
 #include "Gamelogic/Common/Camera/CameraWallIdle.h"
 #include "Gamelogic/Common/Helper/AnimCuePlay.h"
+#include "Gamelogic/Common/Helper/AnimTreeHelper.h"
 #include "Gamelogic/Common/Util/PhysicUtil.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/Math/MathConstants.h"
@@ -83,6 +84,7 @@ constexpr uint32_t kuiOutRushSurface = 0x21;
 constexpr float kfOutRootDrop = 0.5f;
 constexpr float kfOutLength = 1000000.0f;
 constexpr uint32_t kuiRootBone = 0;
+constexpr uint32_t kuiOutBoneCount = 2;
 constexpr uint32_t kuiReferenceBone = 18;
 // The floor entry of TransitionToIdle: up onto the wall in front.
 constexpr float kfFloorEntryRaise = 1.13f;
@@ -648,13 +650,17 @@ void VantorWallIdle::StartTransitionOut()
         gpAPI3dObj->BoneGetWorldPos(kSelf, nullptr, hero->GetBone(kuiReferenceBone), nullptr, nullptr, nullptr, &bone);
     BXVector3 root = point + normal * ((BXVector3(bone) - point) * normal);
     root.y -= kfOutRootDrop;
-    const AnimTransBone bones[1] = {AnimTransBone{kuiRootBone, target, root}};
+    // The move bone the hero's tree carries along (its second layer) goes
+    // to the same target as the root.
+    const uint32_t moveBone = hero->GetAnimTree().muiMoveBone;
+    const AnimTransBone bones[kuiOutBoneCount] = {AnimTransBone{kuiRootBone, target, root},
+                                                  AnimTransBone{moveBone, target, root}};
     AnimCueProcTransitionBone record;
     record.mfSpeed = 1.0f;
     record.mfTransitionTime = kfOutLength;
     record.mTargetOrientation = target;
     record.mTargetPosition = root;
-    record.muiBoneCount = 1;
+    record.muiBoneCount = moveBone != AnimTreeHelper::kNoId ? kuiOutBoneCount : 1;
     record.mpBones = bones;
     AnimCueGetParams cue;
     cue.muiNameCRC = kBlenderHero;

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -18,6 +19,7 @@
 #include "Engine/Animation/ANParamRecords.h"
 #include "Engine/GameLogic/GLAPIAnimation.h"
 #include "Engine/GameLogic/GLAPIBSpline.h"
+#include "Engine/GameLogic/GLAPICurve.h"
 #include "Engine/GameLogic/GLAPIResource.h"
 #include "Engine/GameLogic/GLParamBlock.h"
 #include "Engine/GameObj/GOSpline.h"
@@ -31,11 +33,14 @@
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/BaseVantor/PC/VantorCrawl.h"
 #include "Gamelogic/BaseVantor/PC/VantorFixture.h"
+#include "Gamelogic/BaseVantor/PC/VantorLedgeRun.h"
 #include "Gamelogic/Common/Camera/CameraMsg.h"
 #include "Gamelogic/Common/Camera/RegisterCamData.h"
 #include "Gamelogic/Common/Helper/AnimChannelHelper.h"
 #include "Gamelogic/Common/Util/ObjPrimCache.h"
 #include "Gamelogic/Common/Util/SphereMoveOnCol.h"
+
+#include "FakeLedges.h"
 
 namespace VantorCrawlTest_cpp {
 
@@ -233,12 +238,42 @@ protected:
     }
     void Played(uint32_t blender, const AnimCuePlayParams& play)
     {
+        if (mpPlayTrace != nullptr)
+            mpPlayTrace->push_back(PlayLine(blender, play));
+        // Another tree on the hero's blender takes the blenders of the one
+        // it replaces with it.
+        if (mbTreesReplaceBlenders && blender == VantorCrawl::kBlenderHero && Playing(blender) != play.muiCue) {
+            const Blender hero = mBlenders[blender];
+            mBlenders.clear();
+            mBlenders[blender] = hero;
+        }
         Blender& b = mBlenders[blender];
         b.mPlay = play;
         b.mfSpeed = play.mfSpeed;
         b.mfTime = play.mfStartTime;
     }
     ResourceHandle Playing(uint32_t blender) { return mBlenders[blender].mPlay.muiCue; }
+    // A play as "blender cue/blend": the crawl's blenders by role, its cues
+    // by their place in the cue table.
+    static std::string PlayLine(uint32_t blender, const AnimCuePlayParams& play)
+    {
+        static const std::map<uint32_t, const char*> kNames = {
+            {VantorCrawl::kBlenderHero, "hero"},        {VantorCrawl::kBlenderCycle, "cycle"},
+            {VantorCrawl::kBlenderCycleLayer, "layer"}, {VantorCrawl::kBlenderTurn, "turn"},
+            {VantorCrawl::kBlenderIdle, "idle"},        {VantorCrawl::kBlenderLayerA, "layerA"},
+            {VantorCrawl::kBlenderLayerB, "layerB"}};
+        const auto name = kNames.find(blender);
+        std::string cue = "?";
+        if (play.muiCue == VantorCrawl::kIdleLoopCueName)
+            cue = "loop";
+        for (uint32_t i = 0; i < VantorCrawl::ANIM_COUNT; ++i)
+            if (VantorCrawl::kauiCueNames[i] != 0 && VantorCrawl::kauiCueNames[i] == play.muiCue)
+                cue = std::to_string(i);
+        char line[64];
+        std::snprintf(line, sizeof(line), "%s %s/%.2f", name != kNames.end() ? name->second : "other", cue.c_str(),
+                      play.mfTransitionTime);
+        return line;
+    }
     static ResourceHandle Cue(VantorCrawl::VNAnimHandles_e cue) { return VantorCrawl::kauiCueNames[cue]; }
 
     // One crawl spline from (0, 0, 0) to (0, 0, 10) along z.
@@ -406,6 +441,8 @@ protected:
     std::map<ResourceHandle, float> mDurations;
     std::map<ResourceHandle, BUVector3> mFinals;
     PSMoveByAnimationParams mMoveByAnim;
+    std::vector<std::string>* mpPlayTrace = nullptr;
+    bool mbTreesReplaceBlenders = false;
 };
 
 // Floor, concave edge, wall, convex edge, roof, concave edge, wall,
@@ -528,6 +565,34 @@ TEST_F(VantorCrawlTest, NoSupportFallsUnlessFirstMoveAfterRespawn)
         PhysicStep(kfStep);
         EXPECT_EQ(mpHero->GetNextModule(Vantor::kMainSlot) == &mpHero->GetFall(), !respawn) << respawn;
         EXPECT_EQ(Vec(Crawl().GetSurfacePos()), "(0.000 0.250 -1.000)") << respawn;
+        AsHero([](Vantor& hero) { hero.SetNextModule(&hero.GetGroundMove(), Vantor::kMainSlot); });
+        Switch();
+    }
+}
+
+// A teleport puts the crawl frame where the hero was sent and counts as a
+// fresh start: with nothing under him there, his first move does not drop
+// him, where the same move without the teleport does.
+TEST_F(VantorCrawlTest, TeleportKeepsTheHeroOnHisFirstMove)
+{
+    for (const bool teleported : {false, true}) {
+        SCOPED_TRACE(teleported);
+        EnterCrawl(BXVector3(0, 0, -1), BXVector3(0, 1, 0), BXVector3(0, 0, 1), VantorCrawl::STATE_WALLMOVE);
+        if (teleported) {
+            BXMatrix3 ori;
+            ori.SetRow(0, BXVector3(-1, 0, 0));
+            ori.SetRow(1, BXVector3(0, 0, -1));
+            ori.SetRow(2, BXVector3(0, 1, 0));
+            const BXVector3 pos(0, 3, -0.25f);
+            AsHero([&](Vantor&) { Crawl().HandleTeleport(pos, &ori); });
+            EXPECT_EQ(Vec(Crawl().GetSurfacePos()), "(0.000 3.000 -0.250)");
+            EXPECT_EQ(Vec(Crawl().GetSurfaceNormal()), "(0.000 0.000 -1.000)");
+            EXPECT_EQ(Vec(Crawl().GetSurfaceFront()), "(0.000 1.000 0.000)");
+            EXPECT_EQ(Vec(Crawl().GetDisplayOri().GetRight()), "(-1.000 0.000 0.000)");
+        }
+        PushForward();
+        PhysicStep(kfStep);
+        EXPECT_EQ(mpHero->GetNextModule(Vantor::kMainSlot) == &mpHero->GetFall(), !teleported);
         AsHero([](Vantor& hero) { hero.SetNextModule(&hero.GetGroundMove(), Vantor::kMainSlot); });
         Switch();
     }
@@ -782,6 +847,177 @@ TEST_F(VantorCrawlTest, RootMotionScaleOfFlatCues)
         EXPECT_FLOAT_EQ(VantorCrawl::RootMotionScale(c.distance, c.final), c.scale) << c.final;
 }
 
+// The vault's out cue lands on the vault's landing point (the hero stands
+// at (0, 1.2, 0) facing +z): its root motion
+// is scaled in height by the drop over the cue's own, and forward only
+// where the landing lies farther than the cue goes (it is never shrunk); a
+// cue that does not move on an axis keeps scale 1 there. The out cue
+// follows the kind of vault.
+TEST_F(VantorCrawlTest, VaultOutScaleTable)
+{
+    struct Case {
+        const char* name;
+        uint8_t kind;
+        BXVector3 landing;
+        BUVector3 final;
+        float yScale;
+        float zScale;
+        VantorCrawl::VNAnimHandles_e cue;
+    } const cases[] = {
+        {"1.2 down, 2 on", 0, {0.0f, 0.0f, 2.0f}, {0.0f, -0.6f, 1.0f}, 2.0f, 2.0f, VantorCrawl::ANIM_VAULT_OUT},
+        {"nearer than the cue goes",
+         0,
+         {0.0f, 0.0f, 0.5f},
+         {0.0f, -0.6f, 1.0f},
+         2.0f,
+         1.0f,
+         VantorCrawl::ANIM_VAULT_OUT},
+        {"a cue that does not move forward",
+         0,
+         {0.0f, 0.0f, 2.0f},
+         {0.0f, -0.6f, 0.0f},
+         2.0f,
+         1.0f,
+         VantorCrawl::ANIM_VAULT_OUT},
+        {"a cue that does not drop",
+         0,
+         {0.0f, 0.0f, 2.0f},
+         {0.0f, 0.0f, 1.0f},
+         1.0f,
+         2.0f,
+         VantorCrawl::ANIM_VAULT_OUT},
+        {"over a vault-over edge",
+         1,
+         {0.0f, 0.6f, 3.0f},
+         {0.0f, -0.3f, 1.5f},
+         2.0f,
+         2.0f,
+         VantorCrawl::ANIM_VAULT_OUT_EDGE},
+        {"into the wall idle",
+         2,
+         {0.0f, 1.2f, 1.0f},
+         {0.0f, 0.0f, 0.0f},
+         1.0f,
+         1.0f,
+         VantorCrawl::ANIM_VAULT_OUT_WALLIDLE},
+    };
+    BuildCornerWorld();
+    EnterCrawl(BXVector3(0, 0, -2), BXVector3(0, 1, 0), BXVector3(0, 0, 1), VantorCrawl::STATE_WALLIDLE);
+    const BUVector3 up(0.0f, 1.0f, 0.0f);
+    const BUVector3 at(0.0f, 0.0f, 1.0f);
+    const BUVector3 pos(0.0f, 1.2f, 0.0f);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GLAPIGameObj::SetPos(mHero->GetHandle(), nullptr, &up, &at, &pos);
+        mFinals[Cue(c.cue)] = c.final;
+        Crawl().SetVault(c.kind, c.landing);
+        AsHero([this](Vantor&) { Crawl().PlayVaultOverOut(); });
+        EXPECT_FLOAT_EQ(mMoveByAnim.linearScales.x, 1.0f);
+        EXPECT_FLOAT_EQ(mMoveByAnim.linearScales.y, c.yScale);
+        EXPECT_FLOAT_EQ(mMoveByAnim.linearScales.z, c.zScale);
+        EXPECT_EQ(Playing(VantorCrawl::kBlenderHero), Cue(c.cue));
+        EXPECT_FLOAT_EQ(mBlenders[VantorCrawl::kBlenderHero].mPlay.mfTransitionTime, 0.0f);
+    }
+}
+
+// The crawl's cues as the animation system sees them, on a floor: the
+// stick pushed in the idle starts the move tree (over 0.25 s) with its two
+// layers and the cycle of the leading hand (the right here) with its
+// layer; each end of a cycle cue while he moves on chains the other hand's
+// cycle, and the turn cue follows the hand without a blend; the stick
+// turned to one side and then the other plays the turn cue of that side
+// (8 for a look angle below 0, 6 above), blended in over 0.2 s when the
+// side changes and left alone while it stays; released, the idle tree
+// comes in over 0.25 s with the idle-entry cue of the leading hand (0.05
+// s), and once that has ended the idle loop (0.25 s). "blender cue/blend"
+// per play, in order, with a line per phase.
+TEST_F(VantorCrawlTest, CueTraceGolden)
+{
+    BuildCornerWorld();
+    EnterCrawl(BXVector3(0, 0, -3), BXVector3(0, 1, 0), BXVector3(0, 0, 1), VantorCrawl::STATE_WALLIDLE);
+    std::vector<std::string> trace;
+    mpPlayTrace = &trace;
+    mbTreesReplaceBlenders = true;
+    const auto step = [this](float x, float y) {
+        mafStick[0] = x;
+        mafStick[1] = y;
+        Frame();
+        PhysicStep(kfStep);
+    };
+    // The end of the cue on a blender; the follow-up it names is played as
+    // the animation system would chain it.
+    const auto end = [this](uint32_t blender) {
+        AnimCueEnd_MsgData record;
+        record.muiCue = Playing(blender);
+        record.muiCueName = blender;
+        AsHero([&](Vantor&) { Crawl().HandleAnimEnd(&record); });
+        if (record.muiNextCue == kNoResourceHandle)
+            return;
+        AnimCuePlayParams chained;
+        chained.muiCue = record.muiNextCue;
+        chained.mfTransitionTime = record.mfTransitionTime;
+        Played(blender, chained);
+    };
+    const auto phase = [&trace](const char* name) { trace.push_back(std::string("-- ") + name); };
+
+    phase("start from idle");
+    for (int i = 0; i < 3; ++i)
+        step(0.0f, -1.0f);
+    ASSERT_EQ(Crawl().GetCurrentState(0), VantorCrawl::STATE_WALLMOVE);
+    phase("forward");
+    for (int cycle = 0; cycle < 3; ++cycle) {
+        for (int i = 0; i < 4; ++i)
+            step(0.0f, -1.0f);
+        end(VantorCrawl::kBlenderCycle);
+    }
+    phase("turn right");
+    for (int i = 0; i < 4; ++i)
+        step(1.0f, -0.3f);
+    phase("turn left");
+    for (int i = 0; i < 4; ++i)
+        step(-1.0f, -0.3f);
+    phase("turn left again");
+    for (int i = 0; i < 4; ++i)
+        step(-1.0f, -0.3f);
+    phase("stop");
+    for (int i = 0; i < 3; ++i)
+        step(0.0f, 0.0f);
+    EXPECT_EQ(Crawl().GetCurrentState(0), VantorCrawl::STATE_WALLIDLE);
+    phase("idle-entry cue ends");
+    end(VantorCrawl::kBlenderIdle);
+    step(0.0f, 0.0f);
+    mpPlayTrace = nullptr;
+    mbTreesReplaceBlenders = false;
+    const std::vector<std::string> golden = {"-- start from idle",
+                                             "hero 0/0.25",
+                                             "layerA 58/0.00",
+                                             "layerB 59/0.00",
+                                             "cycle 3/0.00",
+                                             "layer 5/0.00",
+                                             "-- forward",
+                                             "turn 7/0.00",
+                                             "cycle 2/0.00",
+                                             "layer 4/0.00",
+                                             "turn 6/0.00",
+                                             "cycle 3/0.00",
+                                             "layer 5/0.00",
+                                             "turn 7/0.00",
+                                             "cycle 2/0.00",
+                                             "-- turn right",
+                                             "layer 4/0.00",
+                                             "turn 6/0.00",
+                                             "turn 8/0.20",
+                                             "-- turn left",
+                                             "turn 6/0.20",
+                                             "-- turn left again",
+                                             "-- stop",
+                                             "hero 1/0.25",
+                                             "idle 11/0.05",
+                                             "-- idle-entry cue ends",
+                                             "idle loop/0.25"};
+    EXPECT_EQ(trace, golden);
+}
+
 // Ends of the crawl's cues: a cycle cue while moving forward chains the
 // other hand, while still it asks for the idle and chains the idle cue; a
 // start cue posts a copy of its whole record, whose delivery starts the
@@ -833,6 +1069,75 @@ TEST_F(VantorCrawlTest, CueEnds)
     EXPECT_NE(FindPosted(VantorCrawl::kMsgVaultOut), nullptr);
     end(VantorCrawl::ANIM_STAND_UP, VantorCrawl::kBlenderHero);
     EXPECT_EQ(mpHero->GetNextModule(Vantor::kMainSlot), &mpHero->GetGroundMove());
+}
+
+// The intensity layer after a start from idle: full at once, then the
+// intensity curve over the time since the start, and nothing once the
+// curve has run out (a fabricated curve falling from 1 to 0 over 0.25 s).
+TEST_F(VantorCrawlTest, IntensityFollowsItsCurveOnceAfterAStart)
+{
+    constexpr float kCurveEnd = 0.25f;
+    static decltype(mResource.FindResourceFromCRC) sFind = nullptr;
+    sFind = mResource.FindResourceFromCRC;
+    gpAPIResource->FindResourceFromCRC = [](CMResourceTypes_e type, uint32_t crc) -> ResourceHandle {
+        return type == CM_RESOURCE_CURVE ? crc : sFind(type, crc);
+    };
+    APICurve* const savedCurve = gpAPICurve;
+    APICurve curve = *gpAPICurve;
+    curve.GetRange = [](ResourceHandle, float& minX, float& maxX) {
+        minX = 0.0f;
+        maxX = kCurveEnd;
+    };
+    curve.GetYFromXAbs = [](ResourceHandle, float x) { return 1.0f - x / kCurveEnd; };
+    gpAPICurve = &curve;
+    BuildCornerWorld();
+    EnterCrawl(BXVector3(0, 0, -3), BXVector3(0, 1, 0), BXVector3(0, 0, 1), VantorCrawl::STATE_WALLMOVE);
+    PushForward();
+    Frame();
+    // Before any start from idle the layer stays at 0.
+    EXPECT_EQ(mFades[VantorCrawl::kBlenderIntensity], 0.0f);
+
+    mPosted.clear();
+    AnimCueEnd_MsgData record;
+    record.muiCue = Cue(VantorCrawl::ANIM_START);
+    record.muiCueName = VantorCrawl::kBlenderHero;
+    AsHero([&](Vantor&) { Crawl().HandleAnimEnd(&record); });
+    const Posted* copy = FindPosted(VantorCrawl::kMsgIdleToCrawlEnd);
+    ASSERT_NE(copy, nullptr);
+    AnimCueEnd_MsgData delivered;
+    std::memcpy(&delivered, copy->mBytes.data(), sizeof(delivered));
+    AsHero([&](Vantor&) { Crawl().HandleMessageWhenActive(VantorCrawl::kMsgIdleToCrawlEnd, &delivered); });
+    EXPECT_EQ(mFades[VantorCrawl::kBlenderIntensity], 1.0f);
+    for (int frame = 1; frame <= 12; ++frame) {
+        PushForward();
+        Frame();
+        PhysicStep(kfStep);
+        ASSERT_EQ(Crawl().GetCurrentState(0), VantorCrawl::STATE_WALLMOVE) << frame;
+        const float time = frame * kfStep;
+        const float expected = time < kCurveEnd ? 1.0f - time / kCurveEnd : 0.0f;
+        EXPECT_NEAR(mFades[VantorCrawl::kBlenderIntensity], expected, 1e-4f) << frame;
+    }
+    gpAPICurve = savedCurve;
+}
+
+// The jump cues' ends hand the hero to the fall when the aerial fall does
+// not take him.
+TEST_F(VantorCrawlTest, JumpCueEndsFall)
+{
+    BuildCornerWorld();
+    for (const VantorCrawl::VNAnimHandles_e cue :
+         {VantorCrawl::ANIM_JUMP_UP_SHORT, VantorCrawl::ANIM_JUMP_UP, VantorCrawl::ANIM_JUMP_DOWN_SHORT,
+          VantorCrawl::ANIM_JUMP_DOWN, VantorCrawl::ANIM_CEILING_DROP}) {
+        EnterCrawl(BXVector3(0, 0, -2), BXVector3(0, 1, 0), BXVector3(0, 0, 1), VantorCrawl::STATE_WALLIDLE);
+        AnimCueEnd_MsgData record;
+        record.muiCue = Cue(cue);
+        uint32_t handled = 0;
+        AsHero([&](Vantor&) { handled = Crawl().HandleAnimEnd(&record); });
+        EXPECT_EQ(handled, 1u) << cue;
+        EXPECT_EQ(mpHero->GetNextModule(Vantor::kMainSlot), &mpHero->GetFall()) << cue;
+        AsHero([](Vantor& hero) { hero.SetNextModule(&hero.GetGroundMove(), Vantor::kMainSlot); });
+        Switch();
+    }
 }
 
 // The end of a climb onto a roof or down to the floor hands the hero to
@@ -1090,14 +1395,16 @@ TEST_F(VantorCrawlTest, CameraPoseRequest)
 
 // The crawl camera's pose from its four channel animations by pitch (at
 // -85, 0, 20 and 85 degrees): below the first only the first, above the
-// last only the last, between two a blend by where the pitch lies. Each
-// fabricated animation holds its camera at x = 1, 2, 4 or 8.
+// last only the last, between two a blend by where the pitch lies; the yaw
+// around the hero, brought into 0..2 pi, is the place along them. Each
+// fabricated animation holds its camera at x = 1, 2, 4 or 8, and moves it
+// one unit along z a frame over its five frames.
 TEST_F(VantorCrawlTest, CameraPoseByPitchTable)
 {
     static constexpr uint32_t kCamAnims[] = {0x61EE53C5, 0xFD3CC219, 0xCE9F3489, 0x804707F7};
     constexpr uint32_t kCamChannel = 0x0651B6C6;
     constexpr float kPlaces[] = {1.0f, 2.0f, 4.0f, 8.0f};
-    constexpr uint32_t kFrames = 2;
+    constexpr uint32_t kFrames = 5;
     constexpr uint32_t kRate = 30;
     static std::map<uint32_t, std::vector<uint8_t>> sBinaries;
     sBinaries.clear();
@@ -1107,10 +1414,11 @@ TEST_F(VantorCrawlTest, CameraPoseByPitchTable)
         const uint32_t words[] = {AnimChannelHelper::kVersion,      kFrames, kRate, 1, kCamChannel,
                                   AnimChannelHelper::kMatrixStride, table};
         std::memcpy(bytes.data(), words, sizeof(words));
-        BXMatrix4 frame = BXMatrix4::sIdentity;
-        frame.SetRow(3, BXVector3(kPlaces[i], 0.0f, 0.0f));
-        for (uint32_t k = 0; k < kFrames; ++k)
+        for (uint32_t k = 0; k < kFrames; ++k) {
+            BXMatrix4 frame = BXMatrix4::sIdentity;
+            frame.SetRow(3, BXVector3(kPlaces[i], 0.0f, static_cast<float>(k)));
             std::memcpy(bytes.data() + table + k * AnimChannelHelper::kMatrixStride, frame.m, sizeof(frame.m));
+        }
         sBinaries[kCamAnims[i]] = bytes;
     }
     static decltype(mResource.FindResourceFromCRC) sFind = nullptr;
@@ -1138,7 +1446,71 @@ TEST_F(VantorCrawlTest, CameraPoseByPitchTable)
         VantorCrawl::CrawlCamUpdateData data{c.pitchDeg * kDeg, 0.0f, BXVector3(0, 0, 0), BXMatrix3::sIdentity};
         EXPECT_EQ(Send(VantorCrawl::kMsgUpdateCamAnim, &data), 1u) << c.pitchDeg;
         EXPECT_NEAR(data.mPos.x, c.x, 1e-3f) << c.pitchDeg;
+        EXPECT_NEAR(data.mPos.z, 0.0f, 1e-4f) << c.pitchDeg;
     }
+    // The yaw as the place along the animations (z = 4 x yaw / 2 pi); the
+    // crawl keeps the yaw as it came.
+    constexpr float kPi = 3.14159265f;
+    struct YawCase {
+        float yaw;
+        float z;
+    } const yaws[] = {{0.0f, 0.0f}, {kPi, 2.0f}, {-0.5f * kPi, 3.0f}, {-2.5f * kPi, 3.0f}, {0.5f * kPi, 1.0f}};
+    for (const YawCase& c : yaws) {
+        VantorCrawl::CrawlCamUpdateData data{0.0f, c.yaw, BXVector3(0, 0, 0), BXMatrix3::sIdentity};
+        Send(VantorCrawl::kMsgUpdateCamAnim, &data);
+        EXPECT_NEAR(data.mPos.x, 2.0f, 1e-3f) << c.yaw;
+        EXPECT_NEAR(data.mPos.z, c.z, 1e-3f) << c.yaw;
+        EXPECT_FLOAT_EQ(Crawl().GetCamPoseAngle(), c.yaw);
+    }
+}
+
+// The transition camera frames a spline the hero takes and goes once he is
+// inside it: on a spline of 2 or less on the first step, from 5 on after
+// 0.3 s, in between after 0.3 s times the share of the length past 2. At
+// an end of the spline it stays. A hero who starts the level on the
+// spline gets none.
+TEST_F(VantorCrawlTest, SplineTransitionCameraHold)
+{
+    BuildCornerWorld();
+    const GameObjHandle spline = Plain()->GetHandle();
+    static float sLength = 10.0f;
+    mSpline.GetLength = [](GameObjHandle, GetObjParams*) { return sLength; };
+    struct Case {
+        float length;
+        float hold;
+    } const cases[] = {{1.5f, 0.0f}, {2.0f, 0.0f}, {3.5f, 0.15f}, {5.0f, 0.3f}, {8.0f, 0.3f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.length);
+        sLength = c.length;
+        EnterCrawl(BXVector3(0, 0, -2), BXVector3(0, 1, 0), BXVector3(0, 0, 1), VantorCrawl::STATE_WALLIDLE);
+        PlaceHero(BXVector3(0, 0, 2));
+        StartSpline(spline, 0);
+        ASSERT_TRUE(Crawl().IsTransitionCamActive());
+        Crawl().SetSplineT(0.0f);
+        AsHero([this](Vantor&) { Crawl().UpdateSplineTransitionCam(1.0f); });
+        EXPECT_TRUE(Crawl().IsTransitionCamActive());
+        Crawl().SetSplineT(0.5f);
+        int steps = 0;
+        while (Crawl().IsTransitionCamActive() && steps < 100) {
+            AsHero([this](Vantor&) { Crawl().UpdateSplineTransitionCam(kfStep); });
+            ++steps;
+        }
+        // Released on the first step whose time passes the hold.
+        EXPECT_GE(steps * kfStep, c.hold - 1e-4f);
+        EXPECT_LE((steps - 1) * kfStep, c.hold + 1e-4f);
+        EXPECT_LT(steps, 100);
+        AsHero([](Vantor& hero) { hero.SafeSetNextMainModule(&hero.GetGroundMove()); });
+        Switch();
+    }
+
+    AsHero([](Vantor& hero) { hero.Deactivate(); });
+    Switch();
+    ASSERT_EQ(mpHero->GetMainModule(), nullptr);
+    EnterCrawl(BXVector3(0, 0, -2), BXVector3(0, 1, 0), BXVector3(0, 0, 1), VantorCrawl::STATE_WALLIDLE);
+    PlaceHero(BXVector3(0, 0, 2));
+    StartSpline(spline, 0);
+    ASSERT_TRUE(Crawl().IsSplineMode());
+    EXPECT_FALSE(Crawl().IsTransitionCamActive());
 }
 
 // A spline of no length gives no step along it: no crawl direction (and
@@ -1382,6 +1754,78 @@ TEST_F(VantorCrawlTest, SplineTurnCancelledBeforeTheQuarter)
             AsHeroResult([&] { return Crawl().GetWallCrawlFakeInputFromSpline(spline, &magnitude, false, nullptr); });
         EXPECT_EQ(Vec(dir), "(0.000 0.000 0.000)");
         EXPECT_EQ(Crawl().IsSplineTurning(), pastQuarter) << pastQuarter;
+        AsHero([](Vantor& hero) { hero.SafeSetNextMainModule(&hero.GetGroundMove()); });
+        Switch();
+    }
+}
+
+// The stick on a spline: pushed along it the hero follows it; pushed back
+// along it he stops and starts turning round, unless the spline is one-way
+// (then he travels on the way he started), the last turn ended less than
+// 0.35 s ago, or the surface under him is not flat (its normal and the
+// smoothed front normal more than acos 0.95 apart). While the transition
+// camera frames the spline he travels on whatever the stick says.
+TEST_F(VantorCrawlTest, SplineStickTravelTable)
+{
+    BuildCornerWorld();
+    const GameObjHandle spline = Plain()->GetHandle();
+    struct Case {
+        const char* name;
+        uint32_t flags;
+        float stick;
+        bool coolingDown;
+        bool tilted;
+        bool framed;
+        bool moves;
+        bool turns;
+    } const cases[] = {
+        {"along", 0, -1.0f, false, false, false, true, false},
+        {"back", 0, 1.0f, false, false, false, false, true},
+        {"back on a one-way spline", CrawlSplineInfo::kFlagOneWay, 1.0f, false, false, false, true, false},
+        {"back while cooling down", 0, 1.0f, true, false, false, false, false},
+        {"back on a surface that is not flat", 0, 1.0f, false, true, false, false, false},
+        {"back while the transition camera frames the spline", 0, 1.0f, false, false, true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EnterCrawl(BXVector3(0, 0, -2), BXVector3(0, 1, 0), BXVector3(0, 0, 1), VantorCrawl::STATE_WALLIDLE);
+        PlaceHero(BXVector3(0, 0, 2));
+        StartSpline(spline, c.flags);
+        ASSERT_TRUE(Crawl().IsTowardsEnd());
+        // The spline's transition camera drives the travel while it frames
+        // the spline.
+        ASSERT_TRUE(Crawl().IsTransitionCamActive());
+        if (!c.framed)
+            AsHero([this](Vantor&) { Crawl().RegisterSplineTransitionCam(false, nullptr); });
+        PlaceHero(BXVector3(0, 0, 5));
+        const BXMatrix3 ori = BXMatrix3::sIdentity;
+        const BXVector3 pos(0, -0.25f, 5);
+        AsHero([&](Vantor&) { Crawl().SetForceCrawlWithOri(&ori, &pos, false); });
+        if (c.coolingDown) {
+            AsHero([this](Vantor&) {
+                Crawl().SplineCam180(true, false, nullptr);
+                Crawl().SplineCam180(false, false, nullptr);
+            });
+        }
+        if (c.tilted) {
+            BXVector3 tilted(0.0f, 1.0f, 0.5f);
+            tilted.Normalize();
+            Crawl().SetWallNormal(tilted);
+        }
+        mafStick[1] = c.stick;
+        float magnitude = 0.0f;
+        const BXVector3 dir =
+            AsHeroResult([&] { return Crawl().GetWallCrawlFakeInputFromSpline(spline, &magnitude, false, nullptr); });
+        EXPECT_EQ(dir.SquaredLength() > 0.0f, c.moves);
+        if (c.moves) {
+            EXPECT_GT(dir.z, 0.0f);
+            EXPECT_GT(magnitude, 0.0f);
+        }
+        EXPECT_EQ(Crawl().IsSplineTurning(), c.turns);
+        EXPECT_TRUE(Crawl().IsTowardsEnd());
+        if (c.turns)
+            AsHero([this](Vantor&) { Crawl().SplineCam180(false, false, nullptr); });
+        mafStick[1] = 0.0f;
         AsHero([](Vantor& hero) { hero.SafeSetNextMainModule(&hero.GetGroundMove()); });
         Switch();
     }
@@ -1692,7 +2136,8 @@ TEST_F(VantorCrawlTest, CameraTurnLagsOnlyAHeldStick)
 }
 
 // Each state tells the active camera how the crawl moves as it is entered:
-// WallIdle (0, 1), WallMove (1, 0), AirToWall (0, 0).
+// WallIdle (0, 1), WallMove (1, 0), AirToWall (0, 0); a spline turn in
+// WallIdle (1, 1) every frame.
 TEST_F(VantorCrawlTest, CameraNoticePerStateEntry)
 {
     BuildCornerWorld();
@@ -1724,10 +2169,21 @@ TEST_F(VantorCrawlTest, CameraNoticePerStateEntry)
     Crawl().SetNextState(VantorCrawl::STATE_AIRTOWALL, 0);
     Frame();
     const std::vector<std::string> air = notices;
+    // A turn on a spline in WallIdle: (1, 1) every frame its cue plays.
+    Crawl().SetNextState(VantorCrawl::STATE_WALLIDLE, 0);
+    Frame();
+    AsHero([this](Vantor&) { Crawl().SplineCam180(true, false, nullptr); });
+    notices.clear();
+    for (int frame = 0; frame < 3; ++frame)
+        Frame();
+    const std::vector<std::string> turn = notices;
+    AsHero([this](Vantor&) { Crawl().SplineCam180(false, false, nullptr); });
     PlayerData::smPlayerInfo.mhCameraManager = savedManager;
     EXPECT_EQ(idle, std::vector<std::string>{"01"});
     EXPECT_EQ(move, std::vector<std::string>{"10"});
     EXPECT_EQ(air, std::vector<std::string>{"00"});
+    // The turn's cue starts on the first frame, and plays on the next two.
+    EXPECT_EQ(turn, (std::vector<std::string>{"11", "11"}));
 }
 
 // A floor-crawl strip under a crawl spline without vents (z 0 to 10): met
@@ -1789,6 +2245,7 @@ struct RayRect {
     float at;
     float min0, max0, min1, max1; // the two other axes, in x, y, z order
     float facing;                 // the normal's sign along the axis
+    uint32_t flags = kCrawlable;  // the surface's collision flags
 };
 std::vector<RayRect> gRayRects;
 
@@ -1816,7 +2273,7 @@ uint32_t RayAgainstRects(const PSRayIntersectionIn& in, PSRayIntersectionOut& ou
         out.fraction = f;
         out.point = start + ray * f;
         out.normal = BXVector3(n[0], n[1], n[2]);
-        out.collisionFlags = kCrawlable;
+        out.collisionFlags = rect.flags;
         out.result = PSRayIntersectionOut::kResultEnvironment;
     }
     return out.result;
@@ -1977,7 +2434,201 @@ TEST_F(VantorCrawlTest, SplineCrawlGoldenTraces)
     gRayRects.clear();
 }
 
+// Box fixtures of the edge decision on a wall facing -z (z = 0), the hero
+// 1.0 up it, 0.25 off it, crawling up with the stick pushed, on a surface
+// that may not be crawled on: the probe rises 1.5, reaches 1.2 over the
+// edge and comes back down. A roof 0.6 above him (its top met on the way
+// back down) is climbed onto (cue 34) at the top of the wall 0.25 in; a
+// ceiling 1.2 over that landing cancels it; a ledge-run spline along a
+// wall top within 0.5 of the probe's turn takes the hero with cue 42; a
+// wall 0.2 thick with the ground behind it 1.0 below him is vaulted (cue
+// 37) from its top to the ground the collision radius and 0.6 beyond (0.2
+// with player context 1); a band with the vault-over flag topped 2.6 up,
+// with a roof behind, is vaulted over (cue 40) onto that roof.
+TEST_F(VantorCrawlTest, EdgeDecisionTable)
+{
+    constexpr uint32_t kWalkable = 0x21;
+    constexpr uint32_t kVaultOverEdge = 0x800000 | kWalkable;
+    const RayRect ground{1, 0.0f, -5, 5, -5, 5, 1, kWalkable};
+    const auto wall = [](float top) { return RayRect{2, 0.0f, -5, 5, 0.0f, top, -1}; };
+    const auto top = [](float y, float depth) { return RayRect{1, y, -5, 5, -0.01f, depth, 1, kWalkable}; };
+    struct Case {
+        const char* name;
+        std::vector<RayRect> rects;
+        bool ledge;
+        uint32_t context;
+        uint32_t state;
+        VantorCrawl::VNAnimHandles_e cue;
+        uint8_t vaultKind;
+        BXVector3 target;
+        float landingY;
+        float landingBeyondRadius;
+    };
+    const Case cases[] = {
+        {"roof",
+         {ground, wall(1.6f), top(1.6f, 3.0f)},
+         false,
+         0,
+         VantorCrawl::STATE_WALLTOROOF,
+         VantorCrawl::ANIM_CLIMB_ROOF,
+         0,
+         BXVector3(0, 1.6f, 0),
+         0,
+         0},
+        {"roof under a ceiling",
+         {ground, wall(1.6f), top(1.6f, 3.0f), RayRect{1, 2.8f, -5, 5, -1, 3, -1}},
+         false,
+         0,
+         BaseObject::kNoState,
+         VantorCrawl::ANIM_CLIMB_ROOF,
+         0,
+         BXVector3(),
+         0,
+         0},
+        {"high roof",
+         {ground, wall(2.4f), top(2.4f, 3.0f)},
+         false,
+         0,
+         VantorCrawl::STATE_WALLTOROOF,
+         VantorCrawl::ANIM_CLIMB_ROOF,
+         0,
+         BXVector3(0, 2.4f, 0),
+         0,
+         0},
+        {"ledge along the high roof's edge",
+         {ground, wall(2.4f), top(2.4f, 3.0f)},
+         true,
+         0,
+         BaseObject::kNoState,
+         VantorCrawl::ANIM_TO_LEDGE,
+         0,
+         BXVector3(),
+         0,
+         0},
+        {"low wall",
+         {ground, wall(1.6f), top(1.6f, 0.2f)},
+         false,
+         0,
+         VantorCrawl::STATE_WALLTOVAULTOVER,
+         VantorCrawl::ANIM_VAULT_IN,
+         0,
+         BXVector3(0, 1.6f, 0.09f),
+         0.0f,
+         0.69f},
+        {"low wall indoors",
+         {ground, wall(1.6f), top(1.6f, 0.2f)},
+         false,
+         1,
+         VantorCrawl::STATE_WALLTOVAULTOVER,
+         VantorCrawl::ANIM_VAULT_IN,
+         0,
+         BXVector3(0, 1.6f, 0.09f),
+         0.0f,
+         0.29f},
+        {"vault-over edge",
+         {ground, wall(1.3f), RayRect{2, 0.0f, -5, 5, 1.3f, 2.6f, -1, kVaultOverEdge}, top(2.6f, 0.2f),
+          RayRect{1, 1.8f, -5, 5, 0.2f, 5, 1, kWalkable}},
+         false,
+         0,
+         VantorCrawl::STATE_WALLTOVAULTOVER,
+         VantorCrawl::ANIM_VAULT_IN_EDGE,
+         1,
+         BXVector3(0, 2.6f, 0.09f),
+         1.8f,
+         0.69f},
+        {"vault-over edge indoors",
+         {ground, wall(1.3f), RayRect{2, 0.0f, -5, 5, 1.3f, 2.6f, -1, kVaultOverEdge}, top(2.6f, 0.2f),
+          RayRect{1, 1.8f, -5, 5, 0.2f, 5, 1, kWalkable}},
+         false,
+         1,
+         VantorCrawl::STATE_WALLTOVAULTOVER,
+         VantorCrawl::ANIM_VAULT_IN_EDGE,
+         1,
+         BXVector3(0, 2.6f, 0.09f),
+         1.8f,
+         0.29f},
+    };
+    const uint32_t savedContext = PlayerData::smPlayerInfo.muiPlayerContext;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        FakeLedges ledges;
+        const GameObjHandle ledge = Plain()->GetHandle();
+        if (c.ledge)
+            ledges.Add(ledge, {BXVector3(-3, 2.4f, 0), BXVector3(3, 2.4f, 0)});
+        EnterCrawl(BXVector3(0, 1, 0), BXVector3(0, 0, -1), BXVector3(0, 1, 0), VantorCrawl::STATE_WALLIDLE);
+        ASSERT_EQ(Vec(Crawl().GetSurfacePos()), "(0.000 1.000 -0.250)");
+        gRayRects = c.rects;
+        gpAPIPhysic->RayIntersect = RayAgainstRects;
+        PlayerData::smPlayerInfo.muiPlayerContext = c.context;
+        Crawl().SetNotCrawlable(true);
+        Crawl().SetFrontProbePos(BXVector3(0, 1.5f, -0.25f));
+        PushForward();
+        bool taken = false;
+        AsHero([&](Vantor&) { taken = Crawl().CheckWallToWalk(kfStep); });
+        PlayerData::smPlayerInfo.muiPlayerContext = savedContext;
+        if (c.ledge) {
+            EXPECT_TRUE(taken);
+            EXPECT_EQ(mpHero->GetNextModule(Vantor::kMainSlot), &mpHero->GetLedgeRun());
+            EXPECT_EQ(mpHero->GetLedgeRun().GetSpline(), ledge);
+            EXPECT_NE(Crawl().GetNextState(0), VantorCrawl::STATE_WALLTOROOF);
+            continue;
+        }
+        if (c.state == BaseObject::kNoState) {
+            EXPECT_FALSE(taken);
+            EXPECT_EQ(Crawl().GetNextState(0), VantorCrawl::STATE_WALLIDLE);
+            continue;
+        }
+        ASSERT_TRUE(taken);
+        ASSERT_EQ(Crawl().GetNextState(0), c.state);
+        EXPECT_EQ(Crawl().GetVaultKind(), c.vaultKind);
+        EXPECT_EQ(Vec(Crawl().GetTransitionTarget()), Vec(c.target));
+        // He faces over the edge, into the wall.
+        EXPECT_EQ(Vec(Crawl().GetTransitionOri().GetAt()), "(0.000 0.000 1.000)");
+        if (c.state == VantorCrawl::STATE_WALLTOVAULTOVER) {
+            const BXVector3 landing = Crawl().GetVaultLandingPos();
+            EXPECT_NEAR(landing.y, c.landingY, 1e-4f);
+            EXPECT_NEAR(landing.z, c.landingBeyondRadius + mpHero->GetCrawl().GetCollisionRadius(), 1e-4f);
+        }
+        Frame();
+        EXPECT_EQ(Crawl().GetCurrentState(0), c.state);
+        EXPECT_EQ(Playing(VantorCrawl::kBlenderHero), Cue(c.cue));
+    }
+    gRayRects.clear();
+}
+
 } // namespace
+
+// Over an edge with no vault target the crawl keeps its direction when a
+// surface lies behind the corner (a ray from half-way along the hook's
+// second leg back along its first): the direction, that surface's normal
+// and point, for 3.375 units at the top speed (1.125 s at 3); with nothing
+// behind the corner nothing is kept. The kept time runs down in WallMove.
+TEST_F(VantorCrawlTest, KeptDirectionOverAnEdge)
+{
+    BuildCornerWorld();
+    EnterCrawl(BXVector3(0, 1, 0), BXVector3(0, 0, -1), BXVector3(0, 1, 0), VantorCrawl::STATE_WALLMOVE);
+    gpAPIPhysic->RayIntersect = RayAgainstRects;
+    const BXVector3 firstLeg(0.0f, 1.5f, 0.0f);
+    const BXVector3 corner(0.0f, 2.5f, -0.45f);
+    const BXVector3 secondLeg(0.0f, 0.0f, 1.2f);
+    const BXVector3 keepDir(0.0f, 0.0f, 1.0f);
+    gRayRects = {};
+    bool kept = true;
+    AsHero([&](Vantor&) { kept = Crawl().TryKeepInput(keepDir, firstLeg, corner, secondLeg); });
+    EXPECT_FALSE(kept);
+    EXPECT_FALSE(Crawl().GetKeepInputDir().IsValid());
+
+    gRayRects = {RayRect{1, 1.6f, -5, 5, -0.01f, 3, 1}};
+    AsHero([&](Vantor&) { kept = Crawl().TryKeepInput(keepDir, firstLeg, corner, secondLeg); });
+    EXPECT_TRUE(kept);
+    EXPECT_EQ(Vec(Crawl().GetKeepInputDir()), "(0.000 0.000 1.000)");
+    EXPECT_FLOAT_EQ(Crawl().GetKeepTime(), 3.375f / kfMaxSpeed);
+    gRayRects.clear();
+    Frame();
+    EXPECT_NEAR(Crawl().GetKeepTime(), 3.375f / kfMaxSpeed - kfStep, 1e-5f);
+}
 
 // The stick's response: linear below 0.1, then 0.1 + 0.9 l^2, capped at 1.
 TEST_F(VantorCrawlTest, AnalogResponse)
@@ -1995,6 +2646,51 @@ TEST_F(VantorCrawlTest, AnalogResponse)
         AsHero([&](Vantor&) { magnitude = Crawl().GetAnalogInput(x, y); });
         EXPECT_NEAR(magnitude, c.magnitude, 1e-5f) << c.stick;
         EXPECT_NEAR(y, -c.magnitude, 1e-5f) << c.stick;
+    }
+}
+
+// Jumping while crawling detaches only where the crawl may not stay: on a
+// crawlable surface the press does nothing; elsewhere the hero stands up
+// from a floor and jumps off a wall; in player context 1 the swing press
+// detaches too, in context 0 it does not.
+TEST_F(VantorCrawlTest, WallToJumpDetachTable)
+{
+    constexpr uint32_t kJump = 53;
+    constexpr uint32_t kSwing = 54;
+    struct Case {
+        const char* name;
+        bool wall;
+        bool notCrawlable;
+        uint32_t context;
+        uint32_t input;
+        bool detaches;
+        uint32_t state;
+    } const cases[] = {
+        {"crawlable floor", false, false, 0, kJump, false, 0},
+        {"floor", false, true, 0, kJump, true, VantorCrawl::STATE_STANDUP},
+        {"wall", true, true, 0, kJump, true, VantorCrawl::STATE_WALLTOJUMP},
+        {"swing in context 1", true, true, 1, kSwing, true, VantorCrawl::STATE_WALLTOJUMP},
+        {"swing in context 0", true, true, 0, kSwing, false, 0},
+    };
+    BuildCornerWorld();
+    const uint32_t savedContext = PlayerData::smPlayerInfo.muiPlayerContext;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.wall)
+            EnterCrawl(BXVector3(0, 1, 0), BXVector3(0, 0, -1), BXVector3(0, 1, 0), VantorCrawl::STATE_WALLIDLE);
+        else
+            EnterCrawl(BXVector3(0, 0, -2), BXVector3(0, 1, 0), BXVector3(0, 0, 1), VantorCrawl::STATE_WALLIDLE);
+        Crawl().SetNotCrawlable(c.notCrawlable);
+        PlayerData::smPlayerInfo.muiPlayerContext = c.context;
+        mInputsDown = {c.input};
+        bool detached = false;
+        AsHero([&](Vantor&) { detached = Crawl().CheckWallToJump(kfStep); });
+        mInputsDown.clear();
+        PlayerData::smPlayerInfo.muiPlayerContext = savedContext;
+        EXPECT_EQ(detached, c.detaches);
+        EXPECT_EQ(Crawl().GetNextState(0), c.detaches ? c.state : uint32_t(VantorCrawl::STATE_WALLIDLE));
+        AsHero([](Vantor& hero) { hero.SafeSetNextMainModule(&hero.GetGroundMove()); });
+        Switch();
     }
 }
 
@@ -2022,6 +2718,72 @@ TEST_F(VantorCrawlTest, WallIdlePressEntersUnlessDying)
             EXPECT_EQ(Vec(Crawl().GetSurfacePos()), "(0.000 0.000 0.000)");
         }
         mInputsDown.clear();
+    }
+}
+
+// While the death module is next, no entry hands the hero to the crawl:
+// the walk onto a wall (in a dodge roll, so without a hold), the stick
+// onto a wall from the air, the crawl asked for by the stick, both forced
+// entries and the detach from the wall idle. Each of them does when the
+// hero is not dying.
+TEST_F(VantorCrawlTest, NoEntryWhileTheDeathModuleIsNext)
+{
+    gpAPIPhysic->RayIntersect = [](const PSRayIntersectionIn& in, PSRayIntersectionOut& out) -> uint32_t {
+        const BXVector3 ray(in.rayVector);
+        out.fraction = 0.5f;
+        out.point = BXVector3(in.start) + ray * 0.5f;
+        out.normal = -ray;
+        out.collisionFlags = kCrawlable;
+        out.result = PSRayIntersectionOut::kResultEnvironment;
+        return out.result;
+    };
+    const BXMatrix3 ori = BXMatrix3::sIdentity;
+    const BXVector3 pos(0.0f, 0.0f, 0.0f);
+    struct Case {
+        const char* name;
+        bool fromWallIdle;
+        std::function<void(VantorCrawl&)> entry;
+    };
+    const Case cases[] = {
+        {"walk onto a wall in a dodge roll", false,
+         [](VantorCrawl& crawl) {
+             crawl.SetDodgeRollActive(true);
+             crawl.CheckWalkToWall(kfStep);
+             crawl.SetDodgeRollActive(false);
+         }},
+        {"stick onto a wall from the air", false,
+         [this](VantorCrawl& crawl) {
+             mBody.mVelocity = BUVector3(0.0f, -2.0f, 0.0f);
+             crawl.SetStateTimer(1.0f);
+             crawl.CheckWallStick(kfStep);
+         }},
+        {"the stick asks for the crawl", false, [](VantorCrawl& crawl) { crawl.CheckWallMove(kfStep); }},
+        {"forced", false, [](VantorCrawl& crawl) { crawl.SetForceCrawl(true, kNoResourceHandle); }},
+        {"forced with a frame", false,
+         [&ori, &pos](VantorCrawl& crawl) { crawl.SetForceCrawlWithOri(&ori, &pos, true); }},
+        {"detached from the wall idle", true, [](VantorCrawl& crawl) { crawl.ForceDetach(); }},
+    };
+    for (const Case& c : cases) {
+        for (const bool dying : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.name << (dying ? ", dying" : ""));
+            AsHero([&](Vantor& hero) {
+                hero.SetNextModule(c.fromWallIdle ? static_cast<BaseObject*>(&hero.GetWallIdle())
+                                                  : static_cast<BaseObject*>(&hero.GetGroundMove()),
+                                   Vantor::kMainSlot);
+            });
+            Switch();
+            AsHero([&](Vantor&) { Crawl().SetForceCrawlWithOri(&ori, &pos, false); });
+            if (dying)
+                AsHero([](Vantor& hero) { hero.SetNextModule(&hero.GetDeath(), Vantor::kMainSlot); });
+            PushForward();
+            AsHero([&](Vantor&) { c.entry(Crawl()); });
+            EXPECT_EQ(mpHero->GetNextModule(Vantor::kMainSlot),
+                      dying ? static_cast<BaseObject*>(&mpHero->GetDeath()) : static_cast<BaseObject*>(&Crawl()));
+            mafStick[1] = 0.0f;
+            mBody.mVelocity = BUVector3(0.0f, 0.0f, 0.0f);
+            AsHero([](Vantor& hero) { hero.SetNextModule(&hero.GetGroundMove(), Vantor::kMainSlot); });
+            Switch();
+        }
     }
 }
 

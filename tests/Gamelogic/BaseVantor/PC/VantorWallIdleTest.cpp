@@ -12,6 +12,7 @@
 
 #include "Engine/Animation/ANParamRecords.h"
 #include "Engine/Animation/AnimType/Procedural/AnimCueProcTransitionBone.h"
+#include "Engine/Animation/AnimType/Procedural/AnimTransBone.h"
 #include "Engine/GameLogic/BaseArgs.h"
 #include "Engine/GameLogic/GLAPIAnimation.h"
 #include "Engine/GameLogic/GLAPIResource.h"
@@ -112,6 +113,7 @@ protected:
                 test->mProcPlays.push_back(get.muiNameCRC);
                 test->mProcTarget = bone->mTargetPosition;
                 test->mfProcLength = bone->mfTransitionTime;
+                test->mProcBones.assign(bone->mpBones, bone->mpBones + bone->muiBoneCount);
             } else {
                 test->mPlaying[get.muiNameCRC] = play->muiCue;
             }
@@ -239,6 +241,7 @@ protected:
     std::vector<uint32_t> mProcPlays;
     BXVector3 mProcTarget;
     float mfProcLength = 0.0f;
+    std::vector<AnimTransBone> mProcBones;
     APIResource mResource;
     APIResource* mpSavedResource = nullptr;
     GLAPIAnimation mAnimationFamily;
@@ -381,6 +384,37 @@ TEST_F(VantorWallIdleTest, RushChosenPlaysTransitionOutFirst)
     EXPECT_EQ(mpHero->GetCurrentMainModuleType(), Vantor::VNMODULE_WEBRUSH);
     // The idle left: its target is cleared for the next entry.
     EXPECT_EQ(Idle().GetTransitionTarget(), nullptr);
+}
+
+// The transition out carries the hero's root bone to its target, and the
+// move bone his tree carries along (when it has one) to the same target.
+TEST_F(VantorWallIdleTest, TransitionOutCarriesTheTreesMoveBoneToo)
+{
+    constexpr uint32_t kMoveBone = 7;
+    const auto at = [](const AnimTransBone& bone) {
+        const BXVector3 p = bone.mPosition;
+        return std::vector<float>{p.x, p.y, p.z};
+    };
+    for (const uint32_t moveBone : {AnimTreeHelper::kNoId, kMoveBone}) {
+        SCOPED_TRACE(moveBone);
+        TearDown();
+        SetUp();
+        EnterIdle();
+        mpHero->GetAnimTree().muiMoveBone = moveBone;
+        AsHero([](Vantor& hero) { hero.SetNextModule(&hero.GetWebRush(), Vantor::kMainSlot); });
+        Send(VantorWallIdle::kMsgRushChosen, nullptr);
+        ASSERT_EQ(mProcBones.size(), moveBone == kMoveBone ? 2u : 1u);
+        EXPECT_EQ(mProcBones[0].muiBone, 0u);
+        EXPECT_EQ(at(mProcBones[0]), (std::vector<float>{mProcTarget.x, mProcTarget.y, mProcTarget.z}));
+        if (moveBone == kMoveBone) {
+            EXPECT_EQ(mProcBones[1].muiBone, kMoveBone);
+            EXPECT_EQ(at(mProcBones[1]), at(mProcBones[0]));
+            EXPECT_EQ(std::memcmp(&mProcBones[1].mOrientation, &mProcBones[0].mOrientation,
+                                  sizeof(mProcBones[0].mOrientation)),
+                      0);
+        }
+        mpHero->GetAnimTree().muiMoveBone = AnimTreeHelper::kNoId;
+    }
 }
 
 // A switch toward the rush that the idle did not start makes the idle play
