@@ -74,8 +74,8 @@ void CameraPhotoChallenge::UpdateInfo()
     if (lookAt != kNoName) {
         mhAnchor = GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_ALL, lookAt);
         const uint32_t bone = ArgWord(kArgLookAtBone);
-        muiAnchorBone = bone != kNoName && mhAnchor != kNoGameObjHandle ? CameraBones::FindIndex(mhAnchor, bone)
-                                                                         : kNoBone;
+        muiAnchorBone =
+            bone != kNoName && mhAnchor != kNoGameObjHandle ? CameraBones::FindIndex(mhAnchor, bone) : kNoBone;
     }
     const uint32_t target = ArgWord(kArgTargetName);
     mhTarget = target != kNoName ? GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_ALL, target) : kNoGameObjHandle;
@@ -153,8 +153,8 @@ void CameraPhotoChallenge::UpdateGlide(float dt)
     CameraBones::GetWorldFrame(hero, muiGlideAnchorBone, anchor, anchorAxes);
 
     const BXVector3 start = aim + mBoneOffset;
-    const BXVector3 goal =
-        anchor + anchorAxes.GetRow(BXMatrix3::kRightRow) * mfForwardPush + anchorAxes.GetRow(BXMatrix3::kUpRow) * mfSidePush;
+    const BXVector3 goal = anchor + anchorAxes.GetRow(BXMatrix3::kRightRow) * mfForwardPush +
+                           anchorAxes.GetRow(BXMatrix3::kUpRow) * mfSidePush;
     BXMatrix3 glideAxes;
     glideAxes.FromAtAndWantedUp(Blend(mStartRows.GetAt(), anchorAxes.GetAt(), e),
                                 Blend(mStartRows.GetUp(), anchorAxes.GetUp(), e));
