@@ -339,7 +339,7 @@ struct RegistryEntry {
     BUILT(Camera3rdCrawlCeiling)                                                                                       \
     BUILT(Vantor)                                                                                                      \
     BUILT(CameraVerticalPerch)                                                                                         \
-    CLASS(CameraPhotoChallenge)                                                                                        \
+    BUILT(CameraPhotoChallenge)                                                                                        \
     BUILT(CameraJump)                                                                                                  \
     BUILT(CrawlWallIdleTransitionManager)                                                                              \
     BUILT(CameraCombatDirector)                                                                                        \

@@ -42,13 +42,13 @@ BXMatrix4 EncounterHelper::ComputeAlign(const BXVector3& up, const BXVector3& fo
     return frame;
 }
 
-void EncounterHelper::LeaveToGroundOrFall(VantorModule& module, Vantor& hero)
+void EncounterHelper::LeaveToGroundOrFall(VantorModule& module, Vantor& hero, const VantorFall::EntryParams& entry)
 {
     GroundDetectionResult ground;
     module.UpdateGroundDetection(ground, kfGroundProbe);
     if (ground.mfDistance > kfInAirDistance) {
         VantorFall& fall = hero.GetFall();
-        fall.ResetEntryParams();
+        fall.GetEntryParams() = entry;
         fall.SetDefaultLandAnims();
         hero.SafeSetNextMainModule(&fall);
         return;

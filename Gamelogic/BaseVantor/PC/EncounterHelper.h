@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "Engine/GameObj/GameObjHandle.h"
+#include "Gamelogic/BaseVantor/PC/VantorFall.h"
 #include "Gamelogic/Main/Math/BXMatrix4.h"
 #include "Gamelogic/Main/Math/BXVector3.h"
 
@@ -29,9 +30,11 @@ public:
     static BXMatrix4 FindWantedHeroAlign();
     static BXMatrix4 ComputeAlign(const BXVector3& up, const BXVector3& forward, const BXVector3& position,
                                   const BXVector3& secondForward);
-    // The fall module when the ground is further than 0.8 below, else the
-    // ground module, becomes the next main module.
-    static void LeaveToGroundOrFall(VantorModule& module, Vantor& hero);
+    // The fall module, starting as the entry record says, when the ground
+    // is further than 0.8 below, else the ground module, becomes the next
+    // main module.
+    static void LeaveToGroundOrFall(VantorModule& module, Vantor& hero,
+                                    const VantorFall::EntryParams& entry = VantorFall::EntryParams());
 
     // The hero's children at the start of an encounter.
     class KeptChildren {

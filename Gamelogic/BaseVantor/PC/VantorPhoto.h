@@ -158,6 +158,8 @@ public:
     static constexpr float skfOffsetInterpoSpeedMax = 3.5f;
     static constexpr float skfOffsetInterpoSpeedMin = 2.0f;
     static constexpr float skfMaxInputLength = 3.5f;
+    // To the hero as a rush sequence starts: a perched hero's perch point
+    // is written into the PositionHelper given.
     static constexpr uint32_t kMsgSequenceStarting = 0xC221A9CB;
     static constexpr uint32_t kMsgDriftOnA = 0x0E302DEF;
     static constexpr uint32_t kMsgDriftOnB = 0xB4B420C6;
@@ -313,6 +315,7 @@ public:
 
     uint32_t GetGhostCount() const { return mGhosts.GetCount(); }
     uint32_t GetGhostIndex() const { return mGhostIndex; }
+    const PositionHelper& GetSequenceStartPoint() const { return mSequenceStartPoint; }
     float GetCentringGauge() const { return mfCentringGauge; }
     void SetCentringGauge(float gauge) { mfCentringGauge = gauge; }
     float GetOffCentreTime() const { return mfOffCentreTime; }
@@ -464,5 +467,5 @@ private:
     uint32_t muiSaveIndex = 0;
     ShotTextures mShotTextures;
     StaticArray<ShotImage, kMaxShots> mShotImages;
-    uint8_t mucSequenceAnswer = 0;
+    PositionHelper mSequenceStartPoint;
 };

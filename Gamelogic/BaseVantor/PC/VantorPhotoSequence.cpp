@@ -227,10 +227,9 @@ void VantorPhoto::HandlePhotoStartWRSequence(const BaseArgs* args)
     Vantor* hero = GetVantor();
     if (args == nullptr || hero == nullptr)
         return;
-    if (gpAPILogic != nullptr) {
-        uint8_t* answer = &mucSequenceAnswer;
-        gpAPILogic->SendMessage(hero->GetHandle(), nullptr, kMsgSequenceStarting, &answer);
-    }
+    // The answer is a whole PositionHelper.
+    if (gpAPILogic != nullptr)
+        gpAPILogic->SendMessage(hero->GetHandle(), nullptr, kMsgSequenceStarting, &mSequenceStartPoint);
     mGhosts.Clear();
     mbSequenceFailed = false;
     mbLookAtHero = args->ReadField<uint32_t>(VPSeq::kArgMode, 0) == VPSeq::kModeLookAtHero;

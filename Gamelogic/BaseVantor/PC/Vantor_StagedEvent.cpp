@@ -609,6 +609,19 @@ void Vantor_StagedEvent::AlignHeroEnd(const BXMatrix4& frame)
     SetNextState(STATE_EVENTOUT, kMainLayer);
 }
 
+VantorFall::EntryParams Vantor_StagedEvent::FallEntryParams()
+{
+    VantorFall::EntryParams entry;
+    entry.muiEntryCue = kNoResourceHandle;
+    entry.mbRootMotion = 0;
+    entry.mfBlendTime = kfFallEntryBlend;
+    entry.mbAerialFallAfterEntry = 0;
+    entry.mbAerialFallBlendStart = 0;
+    entry.mbGravityRamp = 1;
+    entry.mfEntryValue2 = 1.0f;
+    return entry;
+}
+
 // In the air the hero keeps the speed its body had and falls.
 void Vantor_StagedEvent::UpdateEventOut(float)
 {
@@ -621,7 +634,7 @@ void Vantor_StagedEvent::UpdateEventOut(float)
         SetHeroVelocity(mSmoothedVelocity);
         hero->EnableGravity(true);
     }
-    EncounterHelper::LeaveToGroundOrFall(*this, *hero);
+    EncounterHelper::LeaveToGroundOrFall(*this, *hero, FallEntryParams());
 }
 
 // --- Messages and animation ------------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include "Engine/GameObj/GameObjHandle.h"
 #include "Engine/Resources/ResourceHandle.h"
 #include "Gamelogic/BaseGameplay/Helper/ButtonMashingHelper.h"
+#include "Gamelogic/BaseVantor/PC/VantorFall.h"
 #include "Gamelogic/BaseVantor/PC/VantorModule.h"
 #include "Gamelogic/Common/Helper/AnimTreeHelper.h"
 #include "Gamelogic/Common/Helper/PositionHelper.h"
@@ -136,6 +137,8 @@ public:
     // To the cameras.
     static constexpr uint32_t kMsgCameraManagerScale = 0x6EB88315;
     static constexpr uint32_t kMsgCameraManagerRelease = 0xDAAD375A;
+    // A hero leaving the event in the air starts his fall this way.
+    static constexpr float kfFallEntryBlend = 0.5f;
 
     // The dodge-cue question: the custom layer, the cue written back.
     struct DodgeCue_MsgData {
@@ -170,6 +173,9 @@ public:
     void StartDodgeEventLayer(uint32_t index, DodgeBranch_e branch);
     void EndStagedEvent(bool success);
     void AlignHeroEnd(const BXMatrix4& frame);
+    // How the fall starts after the event: no entry cue and no root
+    // motion, half a second of blend, no aerial-fall blend, gravity ramped.
+    static VantorFall::EntryParams FallEntryParams();
     // The object's entry in the layer's list, or kNoObject when it cannot be
     // found, is killed, or the list is full.
     uint32_t AddObjToStagedEventObjList(const BaseArgs* info);

@@ -10,6 +10,7 @@
 #include "BaseUtils/BUCRC.h"
 #include "Engine/GameLogic/GLLogicNewFn.h"
 #include "Gamelogic/API/BaseObject.h"
+#include "Gamelogic/BaseVantor/Camera/CameraPhotoChallenge.h"
 #include "Gamelogic/Main/GLInstanciate.h"
 #include "Gamelogic/Main/GLLogicRegistry.h"
 #include "support/TestLogicClasses.h"
@@ -56,7 +57,7 @@ TEST_F(GLLogicRegistryTest, TheFirstEntryCostsOneIdAndUnknownNamesCostThemAllOnc
     EXPECT_EQ(GLGetLogicFn("startupControl"), nullptr);
     EXPECT_EQ(RegistryCache::Count(), GLLogicRegistry::kClassCount);
     EXPECT_EQ(GLGetLogicFn(""), nullptr);
-    EXPECT_EQ(GLGetLogicFn("CameraPhotoChallenge"), nullptr);
+    EXPECT_EQ(GLGetLogicFn("CameraPhotoChallenge"), &GLInstanciateCameraPhotoChallenge);
     EXPECT_EQ(GLGetLogicFn("VigilanteControl"), GLLogicRegistry::GetFactory(GLLogicRegistry::kClassCount - 1));
     EXPECT_EQ(RegistryCache::Count(), GLLogicRegistry::kClassCount);
 }

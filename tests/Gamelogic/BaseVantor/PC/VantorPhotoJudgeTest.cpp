@@ -606,4 +606,56 @@ TEST_F(VantorPhotoJudgeTest, RuleOptionsFilterTypeMatches)
     EXPECT_EQ(a.mbFlag, kAllFlags);
 }
 
+// The camera turns from left to right past a box and a zone while one
+// challenge needs both: the per-frame flags of each subject and of the
+// picture, and whether the challenge is met, as a golden trace.
+TEST_F(VantorPhotoJudgeTest, FlagsWhileTheCameraTurnsPastABoxAndAZone)
+{
+    Subject& box = AddBox(BXVector3(0.0f, 0.0f, 10.0f), 0.5f);
+    const std::vector<BUVector3> square = {BUVector3(-0.5f, 0.0f, -0.5f), BUVector3(0.5f, 0.0f, -0.5f),
+                                           BUVector3(0.5f, 0.0f, 0.5f), BUVector3(-0.5f, 0.0f, 0.5f)};
+    Subject& zone = AddZone(BXVector3(3.0f, -0.5f, 10.0f), square);
+    PhotoChallengeData& challenge = AddChallenge(1, {Rule({box.mhSubject}), Rule({zone.mhSubject})}, true);
+    Activate();
+    const GameObjHandle lens = PlayerData::smPlayerInfo.mahCameras[PLAYERDATA_CAMLENSE_DEFAULT];
+    struct Frame {
+        int yawDegrees;
+        uint8_t box;
+        uint8_t zone;
+        uint8_t picture;
+        bool met;
+    };
+    constexpr uint8_t kIn = Subject::kFlagInFrame;
+    constexpr uint8_t kInWell = Subject::kFlagInFrame | Subject::kFlagWellFramed;
+    // A subject wholly off one side keeps a frame clamped at that edge, so
+    // it counts as in frame, but none of it is visible. At 30 degrees the
+    // box is a fifth visible: the challenge's rules are met, but the
+    // picture does not show every subject fully.
+    const Frame golden[] = {
+        {-40, kInWell, kIn, 0, false},
+        {-30, kInWell, kInWell, 0, false},
+        {-20, kAllFlags, kInWell, 0, false},
+        {-10, kAllFlags, kAllFlags, kAllFlags, true},
+        {0, kAllFlags, kAllFlags, kAllFlags, true},
+        {10, kAllFlags, kAllFlags, kAllFlags, true},
+        {20, kAllFlags, kAllFlags, kAllFlags, true},
+        {30, kInWell, kAllFlags, kInWell, true},
+        {40, kInWell, kAllFlags, 0, false},
+        {50, kInWell, kInWell, 0, false},
+    };
+    for (const Frame& f : golden) {
+        const float yaw = static_cast<float>(f.yawDegrees) * 0.017453292f;
+        const BUVector3 up(0.0f, 1.0f, 0.0f);
+        const BUVector3 at(std::sin(yaw), 0.0f, std::cos(yaw));
+        const BUVector3 origin(0.0f, 0.0f, 0.0f);
+        GLAPIGameObj::SetPos(lens, nullptr, &up, &at, &origin);
+        Analyze();
+        EXPECT_EQ(box.mbFlag & kAllFlags, f.box) << f.yawDegrees;
+        EXPECT_EQ(zone.mbFlag & kAllFlags, f.zone) << f.yawDegrees;
+        EXPECT_EQ(Photo().GetPictureFlags(), f.picture) << f.yawDegrees;
+        EXPECT_EQ(Photo().GetBestChallenge() == &challenge, f.met) << f.yawDegrees;
+        EXPECT_EQ(challenge.mbCompleted != 0, f.met) << f.yawDegrees;
+    }
+}
+
 } // namespace VantorPhotoJudgeTest_cpp

@@ -8,13 +8,18 @@
 
 #include "Engine/GameLogic/GLAPI3DS.h"
 #include "Engine/GameLogic/GLAPIResource.h"
+#include "Engine/GameLogic/GLParamBlockArray.h"
 #include "Engine/GameLogic/GLParamBlock.h"
 #include "Gamelogic/BaseGameplay/Manager/DynamicTextureManager.h"
 #include "Gamelogic/BaseGameplay/Manager/PhotoManager.h"
 #include "Gamelogic/BaseVantor/HUD/PhotoScreenMsg.h"
+#include "Gamelogic/BaseVantor/Manager/WebRushGhostParams.h"
 #include "Gamelogic/BaseVantor/Manager/PhotoHUDManager.h"
+#include "Gamelogic/BaseVantor/PC/VantorPerch.h"
 #include "Gamelogic/BaseVantor/PC/VantorPhoto.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
+#include "Gamelogic/Common/Camera/CameraManager.h"
+#include "Gamelogic/Common/Camera/CameraMsg.h"
 #include "Gamelogic/Common/Manager/FileManager/FileManager.h"
 #include "Gamelogic/Common/Manager/GameManager.h"
 #include "Gamelogic/Common/Manager/GameStateManager.h"
@@ -111,6 +116,8 @@ protected:
 
     void TearDown() override
     {
+        for (GOGameObj* target : mRushTargets)
+            target->paramBlocks = nullptr;
         gpAPIResource = mpSavedResource;
         gpAPI3DS = mpSaved3DS;
         DynamicTextureHooks::Install(nullptr);
@@ -261,6 +268,71 @@ protected:
         Step();
     }
 
+    // A web-rush target: a named object at pos with a ghost block of its own.
+    GameObjHandle RushTarget(uint32_t name, const BXVector3& pos)
+    {
+        GOGameObj* object = Plain(name);
+        mGameObjMgr->SetObjectHandle(GAMEOBJ_BASE, name, object->GetHandle());
+        GLAPIGameObj::SetPos(object->GetHandle(), nullptr, nullptr, nullptr, &pos);
+        constexpr uint32_t kGhostBlockSize = WebRushGhostParams::kTargetCRC + 4;
+        std::vector<uint32_t>& words = mGhostWords.emplace_back(kGhostBlockSize / 4, 0u);
+        words[0] = kGhostBlockSize;
+        words[1] = WebRushGhostParams::kTypeId;
+        words[2] = 1;
+        GLParamBlock& block = *mGhostBlocks.emplace_back(std::make_unique<GLParamBlock>());
+        block.SetParamBlock(reinterpret_cast<const BaseArgs*>(words.data()));
+        GLParamBlockArray& array = *mGhostArrays.emplace_back(std::make_unique<GLParamBlockArray>());
+        array.muiCount = 1;
+        array.mpBlock = &block;
+        object->paramBlocks = &array;
+        mRushTargets.push_back(object);
+        return object->GetHandle();
+    }
+
+    // The start-web-rush-sequence action over these target names, looking
+    // at the hero first, at half speed.
+    void StartRush(const std::vector<uint32_t>& names)
+    {
+        constexpr uint32_t kElementSize = 20;
+        constexpr uint32_t kElementsAt = 28;
+        std::vector<uint32_t> words(kElementsAt / 4 + names.size() * kElementSize / 4, 0u);
+        words[0] = static_cast<uint32_t>(words.size() * 4);
+        words[1] = Photo::kActionStartWebRushSequence;
+        words[2] = 1;
+        words[3] = 1;
+        const float scale = 0.5f;
+        std::memcpy(&words[4], &scale, sizeof(scale));
+        const uint16_t array[2] = {kElementsAt - 24, static_cast<uint16_t>(names.size())};
+        std::memcpy(&words[6], array, sizeof(array));
+        for (size_t i = 0; i < names.size(); ++i) {
+            uint32_t* element = &words[kElementsAt / 4 + i * kElementSize / 4];
+            element[0] = kElementSize;
+            element[2] = 1;
+            element[3] = names[i];
+        }
+        ActionContext context(kNoGameObjHandle, 0);
+        context.mpAction = reinterpret_cast<const BaseArgs*>(words.data());
+        AsHero([&](Vantor& hero) { hero.GetPhoto().HandleAction(&context); });
+        Step();
+    }
+
+    // Frames of kDt, a square lens, and the hero seen where the test says.
+    void InstallRushCamera()
+    {
+        gpAPIEngine->GetDeltaTime = [](DeltaTypes_e) -> float { return kDt; };
+        gpAPICamera->GetAspectRatio = [](GameObjHandle, GetObjParams*) -> float { return 1.0f; };
+        gpAPICamera->WorldToScreen = [](GameObjHandle, GetObjParams*, const BUVector3&, uint32_t, BUVector3& screen) {
+            screen = sPhoto->mScreen;
+        };
+    }
+
+    // One camera update of the staged web rush with the hero seen at x, y.
+    void RushCameraUpdate(float x, float y)
+    {
+        mScreen = BUVector3(x, y, 0.0f);
+        Send(Photo::kMsgSequenceCameraUpdate, nullptr);
+    }
+
     std::vector<uint8_t> Results() const
     {
         std::vector<uint8_t> results;
@@ -288,6 +360,11 @@ protected:
     bool mbSaveSelected = true;
     bool mbGrabAccepted = true;
     int miGrabs = 0;
+    std::vector<GOGameObj*> mRushTargets;
+    std::vector<std::vector<uint32_t>> mGhostWords;
+    std::vector<std::unique_ptr<GLParamBlock>> mGhostBlocks;
+    std::vector<std::unique_ptr<GLParamBlockArray>> mGhostArrays;
+    BUVector3 mScreen{0.5f, 0.5f, 0.0f};
 };
 
 TEST_F(VantorPhotoTest, ShotGrabAcceptSaveAndBackToStandby)
@@ -571,6 +648,97 @@ TEST_F(VantorPhotoTest, ARushWithoutTargetsDoesNotStart)
     EXPECT_EQ(Photo().GetGhostCount(), 0u);
     EXPECT_NE(Hero()->GetCurrentModule(Photo::kSequenceSlot), &Photo());
     EXPECT_EQ(Results(), std::vector<uint8_t>{Photo::kResultRushFailed});
+}
+
+// A staged web rush over two targets (a third name has no object): the
+// rush goes to the first, the lens follows while the hero stays centred,
+// the second target follows the first, and a camera that drifts off the
+// hero drains the gauge until the sequence fails, which then blocks a timed
+// sequence.
+TEST_F(VantorPhotoTest, StagedWebRushFollowsItsTargetsAndFailsWhenTheHeroDriftsOffCentre)
+{
+    InstallRushCamera();
+    const GameObjHandle first = RushTarget(0x7E100001, BXVector3(0.0f, 0.0f, 10.0f));
+    const GameObjHandle second = RushTarget(0x7E100003, BXVector3(0.0f, 0.0f, 20.0f));
+    StartRush({0x7E100001, 0x7E100002, 0x7E100003});
+    ASSERT_EQ(Photo().GetGhostCount(), 2u);
+    ASSERT_EQ(Hero()->GetCurrentModule(Photo::kSequenceSlot), &Photo());
+    ASSERT_EQ(PhotoState(), Photo::STATE_STAGEDWEBRUSH);
+    EXPECT_EQ(Hero()->GetWebRush().GetNextGhost().Register.Object, first);
+    EXPECT_FLOAT_EQ(Photo().GetCentringGauge(), Photo::kfCentringGaugeStart);
+
+    // Centred, the gauge grows.
+    for (int i = 0; i < 3; ++i)
+        RushCameraUpdate(0.5f, 0.5f);
+    EXPECT_NEAR(Photo().GetCentringGauge(), Photo::kfCentringGaugeStart + 3.0f * kDt, 1e-5f);
+
+    // The first target reached: on to the second, the camera looking back
+    // 50 beyond the first.
+    WebRushGhost reached = Hero()->GetWebRush().GetNextGhost();
+    Send(Photo::kMsgTargetReached, &reached);
+    EXPECT_EQ(Photo().GetGhostIndex(), 1u);
+    EXPECT_EQ(Hero()->GetWebRush().GetNextGhost().Register.Object, second);
+    EXPECT_NEAR(Photo().GetLookTarget().z, -40.0f, 1e-4f);
+
+    // The camera drifts off the hero by 0.05 of the screen a frame.
+    std::vector<float> gauges;
+    int frames = 0;
+    for (float x = 0.5f; Photo().GetCentringGauge() > 0.0f && frames < 200; ++frames) {
+        x = std::min(x + 0.05f, 1.0f);
+        RushCameraUpdate(x, 0.5f);
+        gauges.push_back(Photo().GetCentringGauge());
+    }
+    // Centred up to 0.2 off; exactly 0.25 off drains 2 dt, then faster
+    // with the distance up to the screen's edge, which holds the hero at
+    // 0.5 off: the indicator runs from green through yellow and orange to
+    // red, and the gauge is empty after 85 frames.
+    const struct {
+        size_t frame;
+        float gauge;
+        uint32_t colour;
+    } golden[] = {
+        {0, 7.633333f, 0x008000FFu},  {3, 7.733333f, 0x008000FFu},  {4, 7.666667f, 0x008000FFu},
+        {5, 7.593939f, 0x008000FFu},  {12, 6.951516f, 0x4AA500FFu}, {24, 5.787880f, 0xE8F300FFu},
+        {30, 5.206063f, 0xFFEA00FFu}, {42, 4.042428f, 0xFFB300FFu}, {54, 2.878792f, 0xFF5800FFu},
+        {66, 1.715157f, 0xFF0000FFu}, {84, -0.030298f, 0xFF0000FFu},
+    };
+    ASSERT_EQ(frames, 85);
+    for (const auto& g : golden) {
+        EXPECT_NEAR(gauges[g.frame], g.gauge, 1e-4f) << g.frame;
+        const BXVector4 got = Photo::IndicatorColour(gauges[g.frame]);
+        const BXVector4 want = RGBA(g.colour).ToVector4();
+        EXPECT_NEAR(got.x, want.x, 0.5f / 255.0f) << g.frame;
+        EXPECT_NEAR(got.y, want.y, 0.5f / 255.0f) << g.frame;
+        EXPECT_NEAR(got.z, want.z, 0.5f / 255.0f) << g.frame;
+    }
+    // Still running while the gauge is above 0; the next frame ends it.
+    EXPECT_EQ(Hero()->GetCurrentModule(Photo::kSequenceSlot), &Photo());
+    Step();
+    EXPECT_NE(Hero()->GetCurrentModule(Photo::kSequenceSlot), &Photo());
+    EXPECT_EQ(Results(), std::vector<uint8_t>{Photo::kResultRushFailed});
+    // The failure keeps a timed sequence from starting.
+    StartTimed(1);
+    EXPECT_NE(Hero()->GetCurrentModule(Photo::kSequenceSlot), &Photo());
+}
+
+// A rush sequence started while the hero perches: the perch answers the
+// start notice with its whole perch point, which the module keeps.
+TEST_F(VantorPhotoTest, ARushSequenceStartedOnAPerchTakesThePerchPoint)
+{
+    const BXVector3 perch(2.0f, 6.0f, -3.0f);
+    AsHero([&](Vantor& hero) {
+        hero.GetPerch().SetForcedPerch(perch, BXMatrix3::sIdentity, kNoGameObjHandle);
+        hero.SafeSetNextMainModule(&hero.GetPerch());
+    });
+    Step();
+    ASSERT_EQ(Hero()->GetCurrentMainModuleType(), VantorPerch::kModuleType);
+    RushTarget(0x7E100001, BXVector3(0.0f, 0.0f, 10.0f));
+    StartRush({0x7E100001});
+    const BXVector3 kept = Photo().GetSequenceStartPoint().GetPos();
+    EXPECT_NEAR(kept.x, perch.x, 1e-5f);
+    EXPECT_NEAR(kept.y, perch.y, 1e-5f);
+    EXPECT_NEAR(kept.z, perch.z, 1e-5f);
+    EXPECT_EQ(Photo().GetGhostCount(), 1u);
 }
 
 TEST_F(VantorPhotoTest, TimedSequenceReviewSavesEveryShotThenTheGameOnce)

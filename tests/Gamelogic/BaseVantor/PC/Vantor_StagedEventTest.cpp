@@ -633,6 +633,56 @@ TEST_F(StagedEventTest, AFullBarEndsTheLayerOnce)
     EXPECT_EQ(Actions(kEndRecorder), 1u);
 }
 
+// A scripted press stream on a progressive layer: the bar and the
+// animation that follows it, frame by frame, as a golden trace.
+TEST_F(StagedEventTest, ProgressiveMashTraceForAPressStream)
+{
+    EventRecord record;
+    const uint32_t mash = record.Mash(A::kBlockProgressiveMash, 0, kNone);
+    ArgRecord& r = record.Record();
+    r.Set<float>(mash + A::kProgressiveSlowRate, 2.0f);
+    r.Set<float>(mash + A::kProgressiveFastRate, 6.0f);
+    r.Set<float>(mash + A::kProgressiveDecay, 10.0f);
+    r.Set<float>(mash + A::kProgressiveSlowPush, 5.0f);
+    r.Set<float>(mash + A::kProgressiveFastPush, 15.0f);
+    record.List(A::kStagedLayers, {mash, record.Base(1)});
+    M& module = Begin(record);
+    // Slow presses, fast presses, a pause, then fast again to the end.
+    const char* presses = "x---x---x---xx.xx.xx.xx.xx.------xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx";
+    struct Sample {
+        float bar;
+        float anim;
+    };
+    std::vector<Sample> trace;
+    for (int frame = 0; presses[frame] != 0 && module.GetCurrentState(0) == M::STATE_PROGRESSIVEMASH; ++frame) {
+        Frame(module, presses[frame] == 'x');
+        trace.push_back({module.GetMashProgress(), module.GetAnimProgress()});
+    }
+    const struct {
+        size_t frame;
+        float bar;
+        float anim;
+    } golden[] = {
+        {0, 0.018750f, 0.007031f},  {3, 0.018750f, 0.015889f},  {4, 0.031250f, 0.021649f},
+        {12, 0.056250f, 0.047022f}, {13, 0.075000f, 0.057514f}, {26, 0.250000f, 0.225983f},
+        {28, 0.250000f, 0.240618f}, {29, 0.262500f, 0.248824f}, {33, 0.312500f, 0.292759f},
+        {48, 0.593750f, 0.562510f}, {60, 0.818750f, 0.787500f}, {69, 0.987500f, 0.956250f},
+        {70, 1.000000f, 0.972656f},
+    };
+    // The bar is full on frame 70 and the layer ends there.
+    ASSERT_EQ(trace.size(), 71u);
+    for (const auto& g : golden) {
+        EXPECT_NEAR(trace[g.frame].bar, g.bar, 1e-5f) << g.frame;
+        EXPECT_NEAR(trace[g.frame].anim, g.anim, 1e-5f) << g.frame;
+    }
+    // The animation never runs ahead of the bar.
+    for (size_t i = 0; i < trace.size(); ++i)
+        EXPECT_LE(trace[i].anim, trace[i].bar + 1e-6f) << i;
+    EXPECT_EQ(Flush(module, M::kMsgStartStagedLayer), 1u);
+    EXPECT_EQ(module.GetStagedIndex(), 1u);
+    EXPECT_EQ(Actions(kPressRecorder), 51u);
+}
+
 // --- Loop mash -------------------------------------------------------------------------------
 
 TEST_F(StagedEventTest, LoopLayerEndsOnTheRequiredPressAndResumesFromItsTable)
@@ -776,6 +826,15 @@ TEST_F(StagedEventTest, LeavingInTheAirFallsWithTheSmoothedVelocity)
             EXPECT_EQ(mpHero->NextMain(), &(*mpHero)->GetFall());
             EXPECT_FLOAT_EQ(mWorld.mVelocity.x, 1.0f);
             EXPECT_FLOAT_EQ(mWorld.mParams.gravity.y, -30.0f);
+            // The fall starts with the event's own entry, not the default.
+            const VantorFall::EntryParams& entry = (*mpHero)->GetFall().GetEntryParams();
+            EXPECT_EQ(entry.muiEntryCue, kNoResourceHandle);
+            EXPECT_FLOAT_EQ(entry.mfBlendTime, M::kfFallEntryBlend);
+            EXPECT_EQ(entry.mbRootMotion, 0);
+            EXPECT_EQ(entry.mbAerialFallAfterEntry, 0);
+            EXPECT_EQ(entry.mbAerialFallBlendStart, 0);
+            EXPECT_EQ(entry.mbGravityRamp, 1);
+            EXPECT_FLOAT_EQ(entry.mfEntryValue2, 1.0f);
         } else {
             EXPECT_EQ(mpHero->NextMain(), &(*mpHero)->GetGroundMove());
             EXPECT_FLOAT_EQ(mWorld.mParams.gravity.y, 0.0f);
