@@ -709,13 +709,17 @@ void STIOStream::SetDeferredBlock(void* block)
 }
 
 // The open task writes the stream's size when it runs: it must have run
-// before the stream goes.
+// before the stream goes. A stream closed by a task of the worker its open
+// is queued on (a cached file whose last reference a task dropped, closing
+// its cache stream) has the open run there and then.
 void STIOStream::WaitForOpenTask()
 {
     if (mpOpenTask == nullptr)
         return;
-    if (mpOpenTask->GetRefCount() > 1 && mpBuffers != nullptr)
+    if (mpOpenTask->GetRefCount() > 1 && mpBuffers != nullptr) {
+        gpStreamMgrPtr->RunQueuedTaskNow(mpOpenTask);
         mpBuffers[0]->Wait();
+    }
     mpOpenTask->Release();
     mpOpenTask = nullptr;
 }

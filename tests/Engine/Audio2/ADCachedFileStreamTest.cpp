@@ -273,12 +273,7 @@ TEST_F(ADCachedFileStreamTest, TheWindowCoversTheRecordInWholeBlocksUpToTheEndOf
         EXPECT_STREQ(cachePath, "Z:/0000abcd.stm");
         EXPECT_EQ(file->GetCacheFileOffset(), c.start);
         EXPECT_EQ(file->GetCachedFileSize(), c.window);
-        // Let go of the stream once its open has run, as its owners do
-        // (a frame after the last release): the worker that runs the open
-        // would otherwise drop the file's last reference and wait in the
-        // file's destructor for the cache file's open queued behind it.
-        EXPECT_TRUE(YieldUntil([stream] { return stream->mpStream->IsOperationCompleted(); }));
-        EXPECT_TRUE(YieldUntil([] { return gpStreamMgrPtr->IsIdle(); }));
+        // Deleted at once, whether or not its open has run yet.
         delete stream;
     }
 }
