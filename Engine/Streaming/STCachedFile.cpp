@@ -54,7 +54,7 @@ void STCachedFile::SizeMaps()
     if (mpCachedMap == nullptr || mpRequestedMap == nullptr) {
         FreeMaps();
         muiChunkCount = 0;
-        mbCachingEnabled = 0;
+        DisableCaching();
     }
 }
 
@@ -93,7 +93,7 @@ bool STCachedFile::IsSameFile(const char* path) const
 bool STCachedFile::SetUpCache()
 {
     // The header step also sets the file up as uncompressed: once is enough.
-    if (mpCacheFile != nullptr)
+    if (GetCacheFile() != nullptr)
         return true;
     if (!IsCachingEnabled())
         return false;
@@ -107,7 +107,7 @@ bool STCachedFile::SetUpCache()
         DisableCaching();
         return false;
     }
-    mpCacheFile = mCacheStream.GetFile();
+    mpCacheFile.store(mCacheStream.GetFile(), std::memory_order_release);
     mgr->ReadMissingChunkFromCache(this);
     return true;
 }
@@ -117,7 +117,7 @@ uint32_t STCachedFile::ReadFileHeader()
     const bool cached = SetUpCache();
     const uint32_t result = STFile::ReadFileHeader();
     if (cached)
-        mpCacheFile->SetFileInitParams({GetCachedFileSize(), muiBlockSize, mbCompressed});
+        GetCacheFile()->SetFileInitParams({GetCachedFileSize(), muiBlockSize, mbCompressed});
     return result;
 }
 
@@ -125,7 +125,7 @@ void STCachedFile::InitUncompressedFile()
 {
     STFile::InitUncompressedFile();
     if (SetUpCache())
-        mpCacheFile->SetFileInitParams({GetCachedFileSize(), muiBlockSize, mbCompressed});
+        GetCacheFile()->SetFileInitParams({GetCachedFileSize(), muiBlockSize, mbCompressed});
 }
 
 uint32_t STCachedFile::ReadInternal(STIOBuffer*& buffer, uint64_t offset, uint64_t baseOffset)
@@ -167,7 +167,8 @@ bool STCachedFile::IsChunkOffsetCached(uint64_t offset)
 // written would be read before its bytes are there.
 bool STCachedFile::IsChunkCached(uint64_t offset)
 {
-    if (!IsCachingEnabled() || offset == kUnknownSize || mpCacheFile == nullptr || !mpCacheFile->IsOpened())
+    const STFile* cacheFile = GetCacheFile();
+    if (!IsCachingEnabled() || offset == kUnknownSize || cacheFile == nullptr || !cacheFile->IsOpened())
         return false;
     const uint64_t base = GetCacheFileOffset();
     BUScopedLock lock(mChunkCS);
@@ -238,7 +239,7 @@ void STCachedFile::MarkRequested(uint32_t chunk)
 
 void STCachedFile::ProcessCachingRead(STIOBuffer*& buffer, long long delta)
 {
-    if (buffer == nullptr || buffer->GetValidSize() == 0 || !IsCachingEnabled() || mpCacheFile == nullptr)
+    if (buffer == nullptr || buffer->GetValidSize() == 0 || !IsCachingEnabled() || GetCacheFile() == nullptr)
         return;
     const uint64_t offset = buffer->GetOffset();
     const uint64_t base = static_cast<uint64_t>(delta);
@@ -282,9 +283,10 @@ void STCachedFile::QueueCacheWrite(const STIOBuffer* block, uint64_t cacheOffset
 
 uint32_t STCachedFile::WriteToCacheFile(STIOBuffer* buffer)
 {
-    if (mpCacheFile == nullptr || !mpCacheFile->IsOpened())
+    STFile* cacheFile = GetCacheFile();
+    if (cacheFile == nullptr || !cacheFile->IsOpened())
         return STIOERROR_CANCELLED;
-    const uint32_t written = mpCacheFile->WriteInternal(buffer);
+    const uint32_t written = cacheFile->WriteInternal(buffer);
     if (written == STIOERROR_NONE)
         ConfirmChunkOffsetCached(buffer->GetOffset());
     return written;

@@ -9,6 +9,7 @@
 // Only made when the stream manager's caching is switched on.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "BaseUtils/Containers/BUPool.h"
@@ -74,12 +75,12 @@ public:
     // chunk; the write's error otherwise.
     uint32_t WriteToCacheFile(STIOBuffer* buffer);
 
-    bool IsCachingEnabled() const { return mbCachingEnabled != 0; }
-    void DisableCaching() { mbCachingEnabled = 0; }
+    bool IsCachingEnabled() const { return mbCachingEnabled.load(std::memory_order_acquire) != 0; }
+    void DisableCaching() { mbCachingEnabled.store(0, std::memory_order_release); }
     bool IsComplete();
     uint32_t GetChunkCount() const { return muiChunkCount; }
     uint32_t GetCachePriority() const { return muiCachePriority; }
-    STFile* GetCacheFile() const { return mpCacheFile; }
+    STFile* GetCacheFile() const { return mpCacheFile.load(std::memory_order_acquire); }
     void SetCachingMode(uint8_t mode) { mucCachingMode = mode; }
     uint64_t GetNextWriteOffset() const { return mNextWriteOffset; }
 
@@ -98,8 +99,10 @@ private:
     void QueueCacheWrite(const STIOBuffer* block, uint64_t cacheOffset);
 
     STIOStream mCacheStream{STIOStream::PRIORITY_40, 2};
-    STFile* mpCacheFile = nullptr;
-    uint8_t mbCachingEnabled = 1;
+    // Set by the worker as the file opens, read by whoever queues a read
+    // (to route a cached chunk to the cache file's worker).
+    std::atomic<STFile*> mpCacheFile{nullptr};
+    std::atomic<uint8_t> mbCachingEnabled{1};
     uint32_t muiCachePriority;
     uint32_t* mpCachedMap = nullptr;
     uint32_t* mpRequestedMap = nullptr;

@@ -374,6 +374,8 @@ unsigned int STIOStream::ReadNotInline(void* destination, unsigned int length)
 {
     if (mpBuffers == nullptr || length == 0)
         return 0;
+    // The range is checked against the size the open found.
+    WaitForOpenTask();
     const uint64_t position = GetPos();
     if (position >= mSize || length > mSize - position)
         return 0;
@@ -535,6 +537,7 @@ uint32_t STIOStream::ReadAsync(void* dst, uint32_t length, uint64_t offset, bool
 {
     if (mpBuffers == nullptr || dst == nullptr || length == 0)
         return 0;
+    WaitForOpenTask();
     if (offset > mSize || length > mSize - offset)
         return 0;
     unsigned char* out = static_cast<unsigned char*>(dst);
@@ -709,13 +712,17 @@ void STIOStream::SetDeferredBlock(void* block)
 }
 
 // The open task writes the stream's size when it runs: it must have run
-// before the stream goes.
+// before the stream is read or goes. A stream closed by a task of the
+// worker its open is queued on (a cached file whose last reference a task
+// dropped, closing its cache stream) has the open run there and then.
 void STIOStream::WaitForOpenTask()
 {
     if (mpOpenTask == nullptr)
         return;
-    if (mpOpenTask->GetRefCount() > 1 && mpBuffers != nullptr)
+    if (mpOpenTask->GetRefCount() > 1 && mpBuffers != nullptr) {
+        gpStreamMgrPtr->RunQueuedTaskNow(mpOpenTask);
         mpBuffers[0]->Wait();
+    }
     mpOpenTask->Release();
     mpOpenTask = nullptr;
 }

@@ -205,6 +205,12 @@ void STStreamMgr::RequestFileOperation(STIOTask* task)
     mWorkers[worker < kWorkerCount ? worker : 0].PushTask(task);
 }
 
+bool STStreamMgr::RunQueuedTaskNow(STIOTask* task)
+{
+    const uint32_t worker = task->GetWorker();
+    return mWorkers[worker < kWorkerCount ? worker : 0].RunQueuedTaskNow(task);
+}
+
 // A task cancelled after its block was read, before it was queued again,
 // still owes its waiter the signal.
 void STStreamMgr::OnTaskCompleted(STIOTask* task)

@@ -31,6 +31,9 @@ public:
 
     // Queues the task on the worker its file names.
     void RequestFileOperation(STIOTask* task);
+    // Runs the task at once when the calling thread is running a task of
+    // the worker it is queued on (STWorkerThread::RunQueuedTaskNow).
+    bool RunQueuedTaskNow(STIOTask* task);
     // Called by the worker after each execution. A completed task that
     // asks to run again (state still to run) is queued again; otherwise the
     // worker's reference is released. A failed or cancelled task first

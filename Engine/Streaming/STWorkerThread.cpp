@@ -31,6 +31,9 @@ bool IsWrite(STIOTask::Types_e type)
     return type == STIOTask::TYPE_WRITE || type == STIOTask::TYPE_CACHE_WRITE;
 }
 
+// The worker whose task the calling thread is running, if any.
+thread_local STWorkerThread* tpRunningWorker = nullptr;
+
 void RunHook(STWorkerThread::TaskHook hook, bool executed)
 {
     if (hook != nullptr)
@@ -154,6 +157,34 @@ void STWorkerThread::WaitForNewTask()
 }
 
 void STWorkerThread::RunTask(STIOTask* task)
+{
+    STWorkerThread* const outer = tpRunningWorker;
+    tpRunningWorker = this;
+    RunTaskOnce(task);
+    tpRunningWorker = outer;
+}
+
+bool STWorkerThread::RunQueuedTaskNow(STIOTask* task)
+{
+    if (tpRunningWorker != this)
+        return false;
+    {
+        BUScopedLock lock(mQueueCS);
+        STIOTask* previous = nullptr;
+        STIOTask* queued = mpQueue;
+        while (queued != nullptr && queued != task) {
+            previous = queued;
+            queued = queued->GetNext();
+        }
+        if (queued == nullptr)
+            return false;
+        Unlink(task, previous);
+    }
+    RunTask(task);
+    return true;
+}
+
+void STWorkerThread::RunTaskOnce(STIOTask* task)
 {
     const TaskHook hook = smTaskHook.load();
     RunHook(hook, false);

@@ -43,6 +43,12 @@ public:
     // Executes the task once, remembers where it left its file, and hands
     // it back to the stream manager with its result.
     void RunTask(STIOTask* task);
+    // Called while one of this worker's tasks is being run on the calling
+    // thread (a file released by that task and closing its own streams):
+    // a task still queued here is run at once, out of turn, since waiting
+    // for it would wait for this very thread. False elsewhere, or when the
+    // task is not queued here.
+    bool RunQueuedTaskNow(STIOTask* task);
     int MainThreadEntryFn() override;
     // Hands every queued task to the stream manager as cancelled, stops the
     // thread and joins it.
@@ -60,6 +66,7 @@ public:
     static void SetTaskHook(TaskHook hook) { smTaskHook.store(hook); }
 
 private:
+    void RunTaskOnce(STIOTask* task);
     bool IsHeldForStreamsHeader() const;
     bool ContinuesLastPosition(STIOTask* task) const;
     STIOTask* Unlink(STIOTask* task, STIOTask* previous);

@@ -26,6 +26,7 @@
 #include "Engine/GameObj/GOGameObjMgr.h"
 #include "Engine/GameObj/GOLogicStandIn.h"
 #include "Engine/Resources/RZCutScene.h"
+#include "Engine/Resources/RZResourceMgrBC.h"
 #include "support/audio/SoundEngineRecorder.h"
 #include "support/writer/CutSceneWriter.h"
 
@@ -393,6 +394,48 @@ TEST_F(RZCutSceneAudioTest, AnAudioChunkQueuesItsEventAndPushesItsAudioOnTheTrac
     EXPECT_EQ(read, audio);
     cutscene->FreeAudioData();
     EXPECT_EQ(cutscene->GetSoundtrack(0), nullptr);
+}
+
+// The event word of a streamed event, as the writer lays it down, is the
+// size of its stream: the sound engine reads the indirect stream the event
+// registers as a file of that many bytes.
+TEST_F(RZCutSceneAudioTest, AStreamedEventsWordIsTheSizeOfTheIndirectStreamItRegisters)
+{
+    constexpr uint32_t kCueEvent = 0xEE;
+    constexpr uint32_t kStreamKey = 0x77;
+    ADTestAudioEvents events;
+    RZResource* named = RZResourceMgrBC::GetRes(events.Add(kCueEvent), false);
+    ASSERT_NE(named, nullptr);
+    gpResourceMgrPtr->EnterInHash(named);
+    auto audio = std::make_unique<ADAudio2Mgr>();
+    gpAudio2MgrPtr = audio.get();
+    auto banks = std::make_unique<ADAudioBankMgr>();
+    gpAudioBankMgrPtr = banks.get();
+
+    const Bytes samples(192, 0x3C);
+    CutSceneAudioEvent event;
+    event.streamCRC = kStream;
+    event.streamKey = kStreamKey;
+    event.eventWord = static_cast<uint32_t>(samples.size());
+    RZCutScene* cutscene = Load({CutSceneAudioEventChunk(event), CutSceneAudioBlockChunk(kNone, 0, 1.0f, samples)});
+    ASSERT_NE(cutscene, nullptr);
+    ANCutSceneSoundtrack2* track = cutscene->GetSoundtrack(0);
+    ASSERT_NE(track, nullptr);
+    track->Update(0.5f, kPlaying);
+    EXPECT_NE(track->GetAudioHandle(), kInvalidAudioHandle);
+    ADIndirectStreamInfos registered;
+    ASSERT_TRUE(banks->FindIndirectStream(kStream, registered));
+    EXPECT_EQ(registered.muiSize, samples.size());
+    EXPECT_EQ(registered.muiValue, kStreamKey);
+
+    cutscene->FreeAudioData();
+    EXPECT_FALSE(banks->FindIndirectStream(kStream, registered));
+    gpResourceMgrPtr->RemoveFromHash(named);
+    // Each manager takes what is left with it while it is the current one.
+    banks.reset();
+    gpAudioBankMgrPtr = nullptr;
+    audio.reset();
+    gpAudio2MgrPtr = nullptr;
 }
 
 TEST_F(RZCutSceneAudioTest, SubChunksOutOfRangeOrForOtherLanguagesArePassedOver)

@@ -248,21 +248,26 @@ protected:
 TEST_F(ADCachedFileStreamTest, TheWindowCoversTheRecordInWholeBlocksUpToTheEndOfTheFile)
 {
     struct Case {
+        uint32_t fileID;
         uint64_t offset;
         uint32_t size;
         uint64_t streamsSize;
         uint64_t start;
         uint32_t window;
+        const char* cachePath;
     };
+    // Each case its own file id: a stream deleted at once may leave its
+    // cached file to the worker a moment longer, and a stream of the same
+    // id would share it, window and all.
     const Case cases[] = {
-        {0x30010, 0x100, 0x100000, 0x20000, 0x20000},
-        {0x3FF00, 0x200, 0x100000, 0x20000, 0x40000},
-        {0x40000, 0x20000, 0x100000, 0x40000, 0x20000},
-        {0xE1000, 0x30000, 0x100000, 0xE0000, 0x20000},
-        {0xE1000, 0x30000, ADAudioBankMgr::kNoStreamSize, 0xE0000, 0x40000},
+        {0xABC0, 0x30010, 0x100, 0x100000, 0x20000, 0x20000, "Z:/0000abc0.stm"},
+        {0xABC1, 0x3FF00, 0x200, 0x100000, 0x20000, 0x40000, "Z:/0000abc1.stm"},
+        {0xABC2, 0x40000, 0x20000, 0x100000, 0x40000, 0x20000, "Z:/0000abc2.stm"},
+        {0xABC3, 0xE1000, 0x30000, 0x100000, 0xE0000, 0x20000, "Z:/0000abc3.stm"},
+        {0xABC4, 0xE1000, 0x30000, ADAudioBankMgr::kNoStreamSize, 0xE0000, 0x40000, "Z:/0000abc4.stm"},
     };
     for (const Case& c : cases) {
-        ADCachedFileStream* stream = new ADCachedFileStream(0xABCD, c.offset, c.size, c.streamsSize);
+        ADCachedFileStream* stream = new ADCachedFileStream(c.fileID, c.offset, c.size, c.streamsSize);
         EXPECT_EQ(stream->GetWindowStart(), c.start) << c.offset;
         EXPECT_EQ(stream->muiWindowSize, c.window) << c.offset;
         EXPECT_EQ(stream->muiPrefetchPosition, c.start) << c.offset;
@@ -270,15 +275,10 @@ TEST_F(ADCachedFileStreamTest, TheWindowCoversTheRecordInWholeBlocksUpToTheEndOf
         ASSERT_NE(file, nullptr);
         char cachePath[STFileBC::kMaxPath];
         ASSERT_TRUE(file->GetCachePath(cachePath));
-        EXPECT_STREQ(cachePath, "Z:/0000abcd.stm");
+        EXPECT_STREQ(cachePath, c.cachePath);
         EXPECT_EQ(file->GetCacheFileOffset(), c.start);
         EXPECT_EQ(file->GetCachedFileSize(), c.window);
-        // Let go of the stream once its open has run, as its owners do
-        // (a frame after the last release): the worker that runs the open
-        // would otherwise drop the file's last reference and wait in the
-        // file's destructor for the cache file's open queued behind it.
-        EXPECT_TRUE(YieldUntil([stream] { return stream->mpStream->IsOperationCompleted(); }));
-        EXPECT_TRUE(YieldUntil([] { return gpStreamMgrPtr->IsIdle(); }));
+        // Deleted at once, whether or not its open has run yet.
         delete stream;
     }
 }

@@ -294,6 +294,43 @@ TEST_F(STCachedFileTest, ACachedRangeReadsTheSourceWithinItsWindowOnly)
     Drain();
 }
 
+// The stream on the range, closed by the hook once its open has run on the
+// worker and before the worker lets go of the open task.
+STIOStream* gpClosedAfterItsOpen = nullptr;
+
+void CloseOnceTheOpenHasRun(bool executed)
+{
+    if (!executed || gpClosedAfterItsOpen == nullptr)
+        return;
+    STIOStream* stream = gpClosedAfterItsOpen;
+    gpClosedAfterItsOpen = nullptr;
+    stream->Close();
+}
+
+// The open of a range queues its cache file's open behind it on the same
+// worker. Closed as soon as its own open has run, the range's last
+// reference is the open task's, dropped by the worker: the range's cache
+// stream has its queued open run there and then rather than waiting for
+// this very worker.
+TEST_F(STCachedFileTest, ARangeWhoseLastReferenceTheWorkerDropsRunsItsCacheOpenAtOnce)
+{
+    STIOStream stream(STIOStream::PRIORITY_40, 2);
+    ASSERT_TRUE(stream.OpenStream("Z:\\0000abcd.stm", kRangeOpen, false, 0, kPriority, "L:/Streams2.dat", 2 * kBlock,
+                                  3 * kBlock));
+    gpClosedAfterItsOpen = &stream;
+    STWorkerThread::SetTaskHook(CloseOnceTheOpenHasRun);
+    const int runs = Drain();
+    STWorkerThread::SetTaskHook(nullptr);
+    EXPECT_EQ(gpClosedAfterItsOpen, nullptr) << "the hook closed the stream";
+    EXPECT_EQ(runs, 1) << "the cache file's open ran inside the range's open task";
+    EXPECT_TRUE(Worker().IsIdle());
+    STFile* again =
+        Mgr().RequestFileAccess("Z:\\0000abcd.stm", kRangeOpen, 0, kPriority, "L:/Streams2.dat", 2 * kBlock, 3 * kBlock);
+    ASSERT_NE(again, nullptr);
+    EXPECT_FALSE(again->IsOpened()) << "the range went with its last reference";
+    Mgr().UnregisterFileAccess(again);
+}
+
 // A clean cache file goes with its last reference; a dirty one gives its
 // block memory back and stays for the write-back, after which the update
 // takes at most ten a frame.

@@ -38,7 +38,7 @@ protected:
         MakeRecordingMaster(kBus, kMasterChild);
         ASSERT_EQ(SE::SoundEngine::RegisterGameObj(kObj), SE_Success);
         Frame();
-        SeTraceStandIn::Clear();
+        SeCallTrace::Clear();
     }
 
     // The record of the family's type part: curve, the flag of pause and
@@ -122,12 +122,12 @@ TEST_F(CSeActionActiveTest, ScopesReachTheNodeOrTheMasterBusWithTheirParameters)
     for (const Case& c : cases) {
         CSeAction* action = Read(c.type, Record(c.type, kNode, 1, {kExcepted}));
         ASSERT_NE(action, nullptr);
-        SeTraceStandIn::Clear();
+        SeCallTrace::Clear();
         EXPECT_EQ(Execute(action, (c.type & SeActionType_GameObjScope) != 0), SE_Success) << std::hex << c.type;
         EXPECT_EQ(Lines(), c.lines) << std::hex << c.type;
         action->Release();
     }
-    SeTraceStandIn::Clear();
+    SeCallTrace::Clear();
 }
 
 TEST_F(CSeActionActiveTest, ElementMissingOrRefusingAnswersItsResult)
@@ -144,7 +144,7 @@ TEST_F(CSeActionActiveTest, ElementMissingOrRefusingAnswersItsResult)
     EXPECT_EQ(Execute(refused, false), SE_Fail);
     node->Release();
     refused->Release();
-    SeTraceStandIn::Clear();
+    SeCallTrace::Clear();
 }
 
 TEST_F(CSeActionActiveTest, RecordsShorterThanTheirExceptionsAreRefused)
@@ -195,7 +195,7 @@ TEST_F(CSeActionActiveTest, SeekPositionsDrawInTheirRangeAndMillisecondsAreTrunc
 {
     CSeAction* ms = Read(0x1E03, SeekRecord(0x1E03, false, 123.9f, 0.0f, 0.0f));
     ASSERT_NE(ms, nullptr);
-    SeTraceStandIn::Clear();
+    SeCallTrace::Clear();
     EXPECT_EQ(Execute(ms, true), SE_Success);
     EXPECT_EQ(Lines(), (std::vector<std::string>{"node=768 seek obj=5 pos=123 relative=0 snap=1"}));
     ms->Release();
@@ -209,20 +209,20 @@ TEST_F(CSeActionActiveTest, SeekPositionsDrawInTheirRangeAndMillisecondsAreTrunc
         EXPECT_LE(value, 60.0f) << seed;
     }
     SERANDOM::g_uiRandom = 7;
-    SeTraceStandIn::Clear();
+    SeCallTrace::Clear();
     EXPECT_EQ(Execute(percent, false), SE_Success);
     ASSERT_EQ(Lines().size(), 1u);
     EXPECT_EQ(Lines()[0].rfind("node=17 seek obj=4294967295 pos=", 0), 0u);
     EXPECT_NE(Lines()[0].find("% relative=1 snap=1 master-call"), std::string::npos);
     percent->Release();
-    SeTraceStandIn::Clear();
+    SeCallTrace::Clear();
 }
 
 TEST_F(CSeActionActiveTest, BreakTargetsItsElementAndAnswersTheNodesResult)
 {
     CSeAction* brk = Read(0x1C03, SeBankBuilder::ActionRecord(0, 0x1C03, kNode, {}, {}, {}));
     ASSERT_NE(brk, nullptr);
-    SeTraceStandIn::Clear();
+    SeCallTrace::Clear();
     EXPECT_EQ(Execute(brk, true), SE_Success);
     EXPECT_EQ(Lines(), (std::vector<std::string>{"node=768 action=3 obj=5 pid=0 ms=0 curve=4 target=768"}));
     auto* node = static_cast<SeRecordingNode*>(g_pIndex->m_idxAudioNode.GetPtrAndAddRef(kNode));
@@ -230,7 +230,7 @@ TEST_F(CSeActionActiveTest, BreakTargetsItsElementAndAnswersTheNodesResult)
     EXPECT_EQ(Execute(brk, true), SE_Fail);
     node->Release();
     brk->Release();
-    SeTraceStandIn::Clear();
+    SeCallTrace::Clear();
 }
 
 } // namespace
@@ -270,7 +270,7 @@ TEST_F(CSeActionActiveTest, PauseAndResumeFlagsDecideWhichWaitingActionsTheyReac
     EXPECT_EQ(g_pAudioMgr->NumPending(), 2u);
     for (CSeAction* action : {pauseOthers, pauseAll, resume, masterResume})
         action->Release();
-    SeTraceStandIn::Clear();
+    SeCallTrace::Clear();
 }
 
 } // namespace

@@ -84,7 +84,7 @@ protected:
         ASSERT_EQ(SE::SoundEngine::RegisterGameObj(kObj), SE_Success);
         ASSERT_EQ(SE::SoundEngine::RegisterGameObj(kOtherObj), SE_Success);
         Frame();
-        SeTraceStandIn::Clear();
+        SeCallTrace::Clear();
     }
 
     void TearDown() override
@@ -177,11 +177,11 @@ protected:
         for (const ScopeCase& c : cases) {
             CSeAction* action = Read(c.type, c.record);
             ASSERT_NE(action, nullptr) << std::hex << c.type;
-            SeTraceStandIn::Clear();
+            SeCallTrace::Clear();
             EXPECT_EQ(Execute(action, c.obj), SE_Success) << std::hex << c.type;
             EXPECT_EQ(Lines(), c.lines) << std::hex << c.type;
         }
-        SeTraceStandIn::Clear();
+        SeCallTrace::Clear();
     }
 
     std::vector<CSeAction*> mActions;
@@ -341,7 +341,7 @@ TEST_F(CSeActionSetValueTest, SetValuesDrawOnceInTheirRangeAndNotAtAllWithoutOne
         ReferenceRandom reference{seed};
         const float expected = -3.0f + static_cast<float>(reference.Next()) / 32767 * 6.0f;
         SERANDOM::g_uiRandom = seed;
-        SeTraceStandIn::Clear();
+        SeCallTrace::Clear();
         EXPECT_EQ(Execute(ranged, SE_ALL_GAME_OBJECTS), SE_Success);
         EXPECT_EQ(SERANDOM::g_uiRandom, reference.state);
         ASSERT_EQ(Lines().size(), 1u);
@@ -350,13 +350,13 @@ TEST_F(CSeActionSetValueTest, SetValuesDrawOnceInTheirRangeAndNotAtAllWithoutOne
         EXPECT_GE(logged, -3.0f);
         EXPECT_LE(logged, 3.0f);
 
-        SeTraceStandIn::Clear();
+        SeCallTrace::Clear();
         EXPECT_EQ(Execute(fixed, SE_ALL_GAME_OBJECTS), SE_Success);
         EXPECT_EQ(SERANDOM::g_uiRandom, reference.state) << "no draw without a range";
         EXPECT_EQ(Lines(), (std::vector<std::string>{"node=768 set-prop prop=0 obj=" + kAll +
                                                      " meaning=2 value=2.5 curve=6 ms=100"}));
     }
-    SeTraceStandIn::Clear();
+    SeCallTrace::Clear();
 }
 
 TEST_F(CSeActionSetValueTest, GameParametersFollowTheScopeNotTheObjectTheEventWasPostedOn)

@@ -233,7 +233,7 @@ TEST_F(CSeActionTest, ProbabilityDecidesEachPlayWithThirtyBitDraws)
         {"50 %", {{SePropID_Probability, SeBankBuilder::Bits(50.0f)}}, true},
     };
     for (const Case& c : cases) {
-        SeTraceStandIn::Clear();
+        SeCallTrace::Clear();
         CSeAction* action = Read(SeBankBuilder::PlayAction(1, kNode, c.props));
         pending.pAction = action;
         float probability = 100.0f;
@@ -402,7 +402,7 @@ TEST_F(CSeActionPlayAndContinueTest, ExecuteFadesThePreviousInstanceOutAndPlaysC
         {SeTransitionMode_CrossFadePower, SeCurveInterpolation(1)},
     };
     for (const Case& c : cases) {
-        SeTraceStandIn::Clear();
+        SeCallTrace::Clear();
         SeTestPBIs instances;
         CSeContinuousPBI* previous = instances.MakeOf<TestContinuousPBI>(1);
         previous->m_eTransitionMode = c.mode;

@@ -27,10 +27,10 @@ public:
     using SeRecordingNode::SeRecordingNode;
     SERESULT PrepareData() override
     {
-        SeTraceStandIn::Record("node=%u prepare", ID());
+        SeCallTrace::Record("node=%u prepare", ID());
         return m_ePrepareAnswer;
     }
-    void UnPrepareData() override { SeTraceStandIn::Record("node=%u unprepare", ID()); }
+    void UnPrepareData() override { SeCallTrace::Record("node=%u unprepare", ID()); }
     SERESULT m_ePrepareAnswer = SE_Success;
 };
 
@@ -209,7 +209,7 @@ TEST_F(CSeActorMixerTest, ActionsReachEveryChildLastFirstAndNotificationsOnlyAct
 
     ActionParams stop{};
     stop.eType = ActionParamType_Stop;
-    SeTraceStandIn::Clear();
+    SeCallTrace::Clear();
     EXPECT_EQ(mixer->ExecuteAction(stop), SE_Success);
     EXPECT_TRUE(Trace().empty()) << "an idle mixer passes nothing down";
 
@@ -255,7 +255,7 @@ TEST_F(CSeActorMixerTest, ActionsReachEveryChildLastFirstAndNotificationsOnlyAct
         {"effect", [&] { mixer->UpdateFx(0); }, {"node=31 update-fx", "node=32 update-fx", "node=33 update-fx"}},
     };
     for (const Case& c : cases) {
-        SeTraceStandIn::Clear();
+        SeCallTrace::Clear();
         c.call();
         EXPECT_EQ(Reached(), c.reached) << c.name;
     }
@@ -277,7 +277,7 @@ TEST_F(CSeActorMixerTest, APreparationFailureUnpreparesTheChildrenBeforeIt)
         children.push_back(child);
     }
     children[2]->m_ePrepareAnswer = SE_InsufficientMemory;
-    SeTraceStandIn::Clear();
+    SeCallTrace::Clear();
     EXPECT_EQ(mixer->PrepareData(), SE_InsufficientMemory);
     EXPECT_EQ(Reached(), (std::vector<std::string>{"node=30 prepare", "node=31 prepare", "node=32 prepare",
                                                    "node=31 unprepare", "node=30 unprepare"}));

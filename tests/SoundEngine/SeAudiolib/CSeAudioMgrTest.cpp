@@ -38,7 +38,7 @@ struct Execution {
 std::vector<Execution> Executions()
 {
     std::vector<Execution> runs;
-    for (const std::string& line : SeTraceStandIn::Lines()) {
+    for (const std::string& line : SeCallTrace::Lines()) {
         Execution run{};
         if (std::sscanf(line.c_str(), "@%u exec action=%u type=%*x obj=%*u pid=%*u offset=%u", &run.tick, &run.action,
                         &run.offset) == 3)
@@ -51,7 +51,7 @@ std::vector<Execution> Executions()
 std::vector<Execution> Plays()
 {
     std::vector<Execution> runs;
-    for (const std::string& line : SeTraceStandIn::Lines()) {
+    for (const std::string& line : SeCallTrace::Lines()) {
         Execution run{};
         const size_t offset = line.find(" offset=");
         if (line.find(" play type=") == std::string::npos || offset == std::string::npos)
@@ -67,7 +67,7 @@ std::vector<Execution> Plays()
 // uses is declared, and the external handler records each change it sees.
 bool RecordState(SeUniqueID group, SeUniqueID state)
 {
-    SeTraceStandIn::Record("state group=%u state=%u", group, state);
+    SeCallTrace::Record("state group=%u state=%u", group, state);
     return false;
 }
 
@@ -77,7 +77,7 @@ class RecordingTrigger : public ISeTriggerAware {
 public:
     void Trigger(SeUniqueID triggerID, CSeRegisteredObj* gameObj) override
     {
-        SeTraceStandIn::Record("trigger id=%u obj=%u", triggerID, gameObj ? gameObj->ID() : 0xFFFFFFFFu);
+        SeCallTrace::Record("trigger id=%u obj=%u", triggerID, gameObj ? gameObj->ID() : 0xFFFFFFFFu);
     }
 };
 
@@ -88,7 +88,7 @@ protected:
         SeEngineTest::SetUp();
         RegisterGameObj(kObj);
         Frame();
-        SeTraceStandIn::Clear();
+        SeCallTrace::Clear();
         DeclareProbeGroups();
         AddExternalStateHandler(RecordState);
     }
@@ -160,7 +160,7 @@ TEST_F(CSeAudioMgrTest, CallsRunOnlyAfterRenderAudioInBatches)
 
 TEST_F(CSeAudioMgrTest, FrameStepsRunInTheirFixedOrder)
 {
-    SeTraceStandIn::SetFrameSteps(true);
+    SeCallTrace::SetFrameSteps(true);
     CSeLEngineCmds::m_bProcessPlayCmdsNeeded = true;
     MakeEvent(kEvent, {MakeAction(201, SeActionType_Play, kNode, kFrame)});
     PostEvent(kEvent, kObj);
@@ -194,7 +194,7 @@ TEST_F(CSeAudioMgrTest, DelaysBecomeLaunchFramesAndFrameOffsets)
     MakeNode(kNode);
     SeUniqueID id = kEvent;
     for (const Case& c : cases) {
-        SeTraceStandIn::Clear();
+        SeCallTrace::Clear();
         const unsigned start = g_pAudioMgr->GetBufferTick();
         MakeEvent(++id, {MakeAction(id + 1000, c.type, kNode, c.delay)});
         PostEvent(id, kObj);

@@ -152,12 +152,12 @@ protected:
     void Mark()
     {
         mStreams->m_opens.clear();
-        SeTraceStandIn::Clear();
+        SeCallTrace::Clear();
         mBefore = Used();
     }
     void ExpectNothingLeft()
     {
-        SeTraceStandIn::Clear();
+        SeCallTrace::Clear();
         mStreams->m_opens.clear();
         EXPECT_EQ(Banks().NumMedia(), 0u);
         EXPECT_EQ(Banks().BankList().Get(kSoundBank), nullptr);

@@ -87,12 +87,12 @@ protected:
     // of the audio frames live there too).
     void Mark()
     {
-        SeTraceStandIn::Clear();
+        SeCallTrace::Clear();
         mBefore = Used();
     }
     void ExpectNothingLeft()
     {
-        SeTraceStandIn::Clear();
+        SeCallTrace::Clear();
         mStreams->m_opens.clear();
         EXPECT_EQ(Used(), mBefore);
     }
@@ -393,10 +393,10 @@ TEST_F(CSeBankMediaTest, MediaFilesLoadSwapAndUnloadWhileSourcesUseThem)
     EXPECT_EQ(reinterpret_cast<uintptr_t>(held.pInMemoryData) % 32, 0u);
 
     // A source still uses it: the data is replaced under it.
-    SeTraceStandIn::Clear();
+    SeCallTrace::Clear();
     EXPECT_EQ(RunFile(QueueItemLoadMediaFileSwap, 70, "V2.wem"), SE_Success);
     EXPECT_EQ(Lookup(70), Bytes(24, 0x42));
-    EXPECT_EQ(SeTraceStandIn::Lines(), std::vector<std::string>{"@0 reset-effects data=1"});
+    EXPECT_EQ(SeCallTrace::Lines(), std::vector<std::string>{"@0 reset-effects data=1"});
     // Unloads drop the two loads' references; the source's keeps it.
     EXPECT_EQ(RunFile(QueueItemUnloadMediaFile, 70), SE_Fail);
     EXPECT_EQ(RunFile(QueueItemUnloadMediaFile, 70), SE_Fail);

@@ -44,7 +44,7 @@ protected:
         SeEngineTest::SetUp();
         if (HasFatalFailure())
             return;
-        SeTraceStandIn::Clear();
+        SeCallTrace::Clear();
     }
     void TearDown() override
     {
@@ -91,7 +91,7 @@ protected:
     static std::vector<std::string> Trace(const std::string& prefix)
     {
         std::vector<std::string> lines;
-        for (const std::string& line : SeTraceStandIn::Lines()) {
+        for (const std::string& line : SeCallTrace::Lines()) {
             const std::string text = line.substr(line.find(' ') + 1);
             if (text.rfind(prefix, 0) == 0)
                 lines.push_back(text);

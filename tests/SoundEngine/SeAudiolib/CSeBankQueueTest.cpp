@@ -16,7 +16,7 @@
 #include "SoundEngine/SeAudiolib/CSePreparationAware.h"
 #include "SoundEngine/SeAudiolib/CSeStateMgr.h"
 #include "SoundEngine/SeAudiolib/Common/SeMemoryMgr.h"
-#include "SoundEngine/SeAudiolib/SeTraceStandIn.h"
+#include "SoundEngine/SeAudiolib/SeCallTrace.h"
 
 namespace CSeBankQueueTest_cpp {
 
@@ -31,7 +31,7 @@ constexpr SeUniqueID kFence = 0xFFFF0001;
 std::vector<std::string> TraceStartingWith(const std::string& prefix)
 {
     std::vector<std::string> lines;
-    for (const std::string& line : SeTraceStandIn::Lines()) {
+    for (const std::string& line : SeCallTrace::Lines()) {
         const std::string text = line.substr(line.find(' ') + 1);
         if (text.rfind(prefix, 0) == 0)
             lines.push_back(text);
@@ -55,7 +55,7 @@ protected:
             return;
         mDone.Reserve(64);
         mFences.Reserve(16);
-        SeTraceStandIn::Clear();
+        SeCallTrace::Clear();
     }
     void TearDown() override
     {
@@ -277,7 +277,7 @@ TEST_F(CSeBankQueueTest, UnloadWhileAnInstanceHoldsTheSlotCallsBackOnlyAtItsRele
     CSeUsageSlot* served = nullptr;
     EXPECT_EQ(Banks().GetMedia(7, served).pInMemoryData, nullptr);
     EXPECT_EQ(served, nullptr);
-    SeTraceStandIn::Clear();
+    SeCallTrace::Clear();
     g_pAudioMgr->Perform();
     EXPECT_EQ(TraceStartingWith("stop-pbis"), std::vector<std::string>{"stop-pbis bank=100"});
     EXPECT_TRUE(mDone.Now().empty());
@@ -328,7 +328,7 @@ TEST_F(CSeBankQueueTest, ClearBanksUnloadsLoadedBanksAndKeepsPreparedOnes)
     ASSERT_EQ(Queue(QueueItemLoad, &bankB, 101), SE_Success);
     ASSERT_EQ(Queue(QueueItemPrepareBank, nullptr, 200), SE_Success);
     mDone.WaitFor(3);
-    SeTraceStandIn::Clear();
+    SeCallTrace::Clear();
     {
         // The bank thread waits for each slot's release by the audio thread.
         SeAudioThreadStandIn audio;

@@ -53,7 +53,7 @@ protected:
             CSeBus* ducker = bus == kVoice ? mVoice : mEffects;
             EXPECT_EQ(ducker->AddChild(node), SE_Success);
         }
-        SeTraceStandIn::Clear();
+        SeCallTrace::Clear();
     }
 
     static CounterParameters Counter()

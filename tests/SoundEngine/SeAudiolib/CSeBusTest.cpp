@@ -277,7 +277,7 @@ TEST_F(CSeBusTest, VolumeOfAMixingBusGoesToTheLowerEngineOnly)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SeTraceStandIn::Clear();
+        SeCallTrace::Clear();
         CSeLEngine::m_fNextEnvVolume = 1.0f;
         c.bus->SetSeProp(SePropID_Volume, nullptr, SeValueMeaning_Offset, -6.0f, SeCurveInterpolation_Linear, 0);
         EXPECT_EQ(Lines(), c.lines);

@@ -50,7 +50,7 @@ protected:
         MakeNode(kFirst)->m_uInstanceFrames = 0;
         MakeNode(kSecond)->m_uInstanceFrames = 0;
         gEnded.clear();
-        SeTraceStandIn::Clear();
+        SeCallTrace::Clear();
     }
 
     void TearDown() override
@@ -88,7 +88,7 @@ protected:
                 lines.push_back(text);
             }
         }
-        SeTraceStandIn::Clear();
+        SeCallTrace::Clear();
         return lines;
     }
 

@@ -147,7 +147,7 @@ TEST_F(CSeEnvironmentsMgrTest, ShareSetsCarryBypassAndVolume)
 
 TEST_F(CSeEnvironmentsMgrTest, UnknownEnvironmentsAreBypassedAndSilent)
 {
-    SeTraceStandIn::Clear();
+    SeCallTrace::Clear();
     EXPECT_TRUE(g_pEnvironmentMgr->IsBypassed(kEnv + 1));
     EXPECT_EQ(g_pEnvironmentMgr->GetEnvironmentVolume(kEnv + 1), 0.0f);
     EXPECT_EQ(g_pEnvironmentMgr->SetEnvironmentVolume(kEnv + 1, 0.5f), SE_Fail);

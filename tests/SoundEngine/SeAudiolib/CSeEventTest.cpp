@@ -202,7 +202,7 @@ TEST_F(CSeEventTest, ABankListingOneActionInTwoEventsIsRefused)
         UnloadAll();
         EXPECT_EQ(g_pIndex->m_idxActions.Count(), 0u);
         EXPECT_EQ(g_pIndex->m_idxEvents.Count(), 0u);
-        SeTraceStandIn::Clear();
+        SeCallTrace::Clear();
         if (round == 1) {
             EXPECT_EQ(Used(), used);
         }

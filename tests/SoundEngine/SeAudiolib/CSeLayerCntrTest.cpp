@@ -314,7 +314,7 @@ TEST_F(CSeLayerCntrTest, PlayStopsAtTheFirstChildThatFails)
     MakeNode(kChild3);
     CSeLayerCntr* container = Make(kContainer, {kChild3, kChild2, kChild1}, {});
     ASSERT_EQ(mResult, SE_Success);
-    SeTraceStandIn::Clear();
+    SeCallTrace::Clear();
     SePBIParams params{};
     params.pGameObj = mA;
     EXPECT_EQ(container->Play(params), SE_Fail);
@@ -388,7 +388,7 @@ TEST_F(CSeLayerCntrTest, CrossfadeChangesReachThePlayingChildren)
     ASSERT_EQ(mResult, SE_Success);
     ASSERT_EQ(child1->IncrementPlayCountValue(), SE_Success);
     ASSERT_EQ(child2->IncrementPlayCountValue(), SE_Success);
-    SeTraceStandIn::Clear();
+    SeCallTrace::Clear();
     g_pRTPCMgr->SetRTPCInternal(kCrossfade, 30.0f, mA, kNow);
     EXPECT_EQ(Trace(), (std::vector<std::string>{"@0 node=2321 for-all-pbi obj=5"}));
     child1->DecrementPlayCountValue();

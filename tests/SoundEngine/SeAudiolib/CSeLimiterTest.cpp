@@ -77,7 +77,7 @@ TEST_F(CSeLimiterTest, OrderDecidesWhoSurvivesTheCap)
         CSeLimiter limiter(1, c.killNewest, false);
         AddAll(limiter);
         EXPECT_EQ(Order(limiter), c.order);
-        SeTraceStandIn::Clear();
+        SeCallTrace::Clear();
         limiter.UpdateFlags();
         // All but the front one are kicked, as over a node limit.
         for (SeTestPBI* pbi : mPBIs)

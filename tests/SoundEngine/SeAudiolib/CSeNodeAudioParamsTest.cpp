@@ -171,7 +171,7 @@ TEST_F(CSeNodeAudioParamsTest, ResetTakesObjectsBackAtOnceAndTheGlobalValueWithI
     SetSIS(mSound->GetSIS(quiet), SePropID_Volume, 0.0f);
     SetSIS(mSound->GetSIS(quiet), SePropID_Pitch, 300.0f);
     SetSIS(mSound->GetSIS(nullptr), SePropID_Volume, -3.0f);
-    SeTraceStandIn::Clear();
+    SeCallTrace::Clear();
     mSound->CSeParameterNode::ResetSeProp(SePropID_Volume, SeCurveInterpolation_Sine, kFadeMs);
     EXPECT_EQ(Trace(), (std::vector<std::string>{
                            "@0 node=11 set-prop prop=0 obj=5 meaning=0 value=0 curve=4 ms=0",
@@ -179,7 +179,7 @@ TEST_F(CSeNodeAudioParamsTest, ResetTakesObjectsBackAtOnceAndTheGlobalValueWithI
                        }));
 
     // Nothing overridden: nothing to reset.
-    SeTraceStandIn::Clear();
+    SeCallTrace::Clear();
     mMixer->CSeParameterNode::ResetSeProp(SePropID_Volume, SeCurveInterpolation_Sine, kFadeMs);
     EXPECT_TRUE(Trace().empty());
 }

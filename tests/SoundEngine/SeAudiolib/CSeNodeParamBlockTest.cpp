@@ -42,7 +42,7 @@ public:
     using SeRecordingNode::SeRecordingNode;
     SERESULT AddChild(SeUniqueID childID) override
     {
-        SeTraceStandIn::Record("node=%u add-child=%u", ID(), childID);
+        SeCallTrace::Record("node=%u add-child=%u", ID(), childID);
         return m_eAnswer;
     }
     SERESULT m_eAnswer = SE_Success;
@@ -270,7 +270,7 @@ TEST_F(CSeNodeParamBlockTest, EachLayoutReadsToItsLastByteAndLeavesItsFieldsOnTh
         std::vector<uint8_t> bytes = c.block.Bytes();
         bytes.push_back(kEnd);
         SeRecordingNode* node = MakeNode(kNode);
-        SeTraceStandIn::Clear();
+        SeCallTrace::Clear();
         uint32_t left = 0;
         EXPECT_EQ(Read(node, bytes, left), SE_Success) << c.name;
         EXPECT_EQ(left, 1u) << c.name << ": the block ends at its last byte";
@@ -329,7 +329,7 @@ TEST_F(CSeNodeParamBlockTest, OutputBusAndParentAreAskedToTakeTheNode)
         bus->m_eAnswer = c.busAnswer;
         parent->m_eAnswer = c.parentAnswer;
         SeRecordingNode* node = SeRecordingNode::Create(kNode);
-        SeTraceStandIn::Clear();
+        SeCallTrace::Clear();
         uint32_t left = 0;
         EXPECT_EQ(Read(node, b.Bytes(), left), c.result) << c.name;
         EXPECT_EQ(Trace(), c.trace) << c.name;
@@ -438,7 +438,7 @@ TEST_F(CSeNodeParamBlockTest, CurvesSubscribeEvenPastTheMaskAndLeaveWithTheNode)
     ASSERT_EQ(Read(node, b.Bytes(), left), SE_Success);
     EXPECT_EQ(node->m_RTPCBitArrayMax32, 1u << RTPC_Volume) << "parameter 40 sets no bit";
     ASSERT_TRUE(node->IncrementActivityCount(0));
-    SeTraceStandIn::Clear();
+    SeCallTrace::Clear();
     g_pRTPCMgr->SetRTPCInternal(60, 10.0f, nullptr, TransParams{0, SeCurveInterpolation_Linear});
     g_pRTPCMgr->SetRTPCInternal(61, 20.0f, nullptr, TransParams{0, SeCurveInterpolation_Linear});
     EXPECT_EQ(Trace(),
@@ -446,7 +446,7 @@ TEST_F(CSeNodeParamBlockTest, CurvesSubscribeEvenPastTheMaskAndLeaveWithTheNode)
                                         "@0 node=40 rtpc param=40 id=61 value=20 obj=4294967295 except=none"}));
     node->DecrementActivityCount(0);
     node->Release();
-    SeTraceStandIn::Clear();
+    SeCallTrace::Clear();
     g_pRTPCMgr->SetRTPCInternal(61, 30.0f, nullptr, TransParams{0, SeCurveInterpolation_Linear});
     EXPECT_TRUE(Trace().empty());
 }

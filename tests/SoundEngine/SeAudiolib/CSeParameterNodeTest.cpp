@@ -27,7 +27,7 @@ public:
     using SeRecordingNode::SeRecordingNode;
     void RemoveChild(CSeParameterNodeBase* child) override
     {
-        SeTraceStandIn::Record("node=%u remove-child=%u", ID(), child->ID());
+        SeCallTrace::Record("node=%u remove-child=%u", ID(), child->ID());
     }
 };
 
@@ -91,7 +91,7 @@ TEST_F(CSeParameterNodeTest, OnlyTheLowestLimitingNodeKicksAndPerObjectLimitsSta
         mixer->m_bIsGlobalLimit = c.mixerGlobal;
         sound->m_u16MaxNumInstance = c.soundMax;
         sound->SetMaxNumInstOverrideParent(c.soundOverrides);
-        SeTraceStandIn::Clear();
+        SeCallTrace::Clear();
         // The play over the limit finds no live instance to kick: refused.
         for (size_t i = 0; i < c.plays.size(); ++i) {
             const bool over = c.kicker != kNone && i + 1 == c.plays.size();
@@ -240,7 +240,7 @@ TEST_F(CSeParameterNodeTest, AGoneNodeLeavesEverySubscriptionEvenPastTheMask)
     EXPECT_FALSE(Trace().empty()) << "the live node hears its game parameter";
     sound->DecrementActivityCount(0);
     sound->Release();
-    SeTraceStandIn::Clear();
+    SeCallTrace::Clear();
     // A subscription left behind would reach freed memory here.
     g_pRTPCMgr->SetRTPCInternal(kParam, 20.0f, nullptr, TransParams{0, SeCurveInterpolation_Linear});
     EXPECT_TRUE(Trace().empty());

@@ -33,11 +33,11 @@ void RecordCallback(SeCallbackType type, SeCallbackInfo* info)
 {
     if (type == SE_EndOfEvent) {
         const auto* event = static_cast<SeEventCallbackInfo*>(info);
-        SeTraceStandIn::Record("end-of-event pid=%u event=%u obj=%u cookie=%s", event->playingID, event->eventID,
+        SeCallTrace::Record("end-of-event pid=%u event=%u obj=%u cookie=%s", event->playingID, event->eventID,
                                event->gameObjID, static_cast<const char*>(info->pCookie));
         return;
     }
-    SeTraceStandIn::Record("callback type=0x%x obj=%u", type, info->gameObjID);
+    SeCallTrace::Record("callback type=0x%x obj=%u", type, info->gameObjID);
 }
 
 char gCookie[] = "game";
@@ -52,7 +52,7 @@ protected:
             return;
         ASSERT_EQ(RegisterGameObj(kObj), SE_Success);
         Frame();
-        SeTraceStandIn::Clear();
+        SeCallTrace::Clear();
     }
 
     // Sounds 0x100 (two frames long), 0x101 (one) and 0x102 (three);
@@ -84,7 +84,7 @@ protected:
         const std::vector<std::pair<uint32_t, std::vector<uint8_t>>> media = {
             {1, Media(2)}, {2, Media(1)}, {3, Media(3)}};
         ASSERT_EQ(Load(SeBankBuilder(kBank).Media(media).Hirc(objects).Build()), SE_Success);
-        SeTraceStandIn::Clear();
+        SeCallTrace::Clear();
     }
 
     // Mono media at the output rate lasting that many audio frames.
@@ -182,7 +182,7 @@ TEST_F(CSePlayingMgrTest, PostedEventsPlayAtTheirFrameAndEndWithTheirLastInstanc
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SeTraceStandIn::Clear();
+        SeCallTrace::Clear();
         SERANDOM::g_uiRandom = c.seed;
         const uint32_t start = g_pAudioMgr->GetBufferTick();
         const SePlayingID id = PostEvent(c.event, kObj, SE_EndOfEvent, RecordCallback, gCookie);

@@ -32,7 +32,7 @@ class RecordingEffect : public ISeRTPCSubscriber {
 public:
     SERESULT SetParam(uint32_t paramID, const void* value, uint32_t size) override
     {
-        SeTraceStandIn::Record("effect param=%u value=%g size=%u", paramID, *static_cast<const float*>(value), size);
+        SeCallTrace::Record("effect param=%u value=%g size=%u", paramID, *static_cast<const float*>(value), size);
         return SE_Success;
     }
 };
@@ -42,7 +42,7 @@ public:
     explicit RecordingSwitch(const char* name) : m_name(name) {}
     void SetSwitch(SeUniqueID switchID, CSeRegisteredObj* gameObj) override
     {
-        SeTraceStandIn::Record("%s switch=%u obj=%u", m_name, switchID, gameObj ? gameObj->ID() : 0xFFFFFFFFu);
+        SeCallTrace::Record("%s switch=%u obj=%u", m_name, switchID, gameObj ? gameObj->ID() : 0xFFFFFFFFu);
     }
 
 private:
@@ -166,7 +166,7 @@ TEST_F(CSeRTPCMgrTest, RampsStepEveryFrameAndZeroTimeCancelsThem)
     RecordingEffect effect;
     ASSERT_EQ(Subscribe(&effect, SubscriberType_ISeRTPCSubscriber), SE_Success);
     g_pRTPCMgr->SetRTPCInternal(kParam, 0.0f, nullptr, kNow);
-    SeTraceStandIn::Clear();
+    SeCallTrace::Clear();
     ASSERT_EQ(g_pRTPCMgr->SetRTPCInternal(kParam, 1.0f, nullptr, TransParams{100, SeCurveInterpolation_Linear}),
               SE_Success);
     std::vector<float> values;
@@ -181,7 +181,7 @@ TEST_F(CSeRTPCMgrTest, RampsStepEveryFrameAndZeroTimeCancelsThem)
     EXPECT_TRUE(g_pRTPCMgr->FindEntry(kParam)->transitions.IsEmpty());
 
     // Setting the value in force again with a ramp time makes no ramp and tells nobody.
-    SeTraceStandIn::Clear();
+    SeCallTrace::Clear();
     g_pRTPCMgr->SetRTPCInternal(kParam, 1.0f, nullptr, TransParams{100, SeCurveInterpolation_Linear});
     EXPECT_TRUE(g_pRTPCMgr->FindEntry(kParam)->transitions.IsEmpty());
     EXPECT_TRUE(Trace().empty());
@@ -204,7 +204,7 @@ TEST_F(CSeRTPCMgrTest, ResetRampsBackAndThenGlobalChangesReachTheObjectAgain)
     ASSERT_EQ(Subscribe(&effect, SubscriberType_ISeRTPCSubscriber, mA), SE_Success);
     g_pRTPCMgr->SetRTPCInternal(kParam, 10.0f, nullptr, kNow);
     g_pRTPCMgr->SetRTPCInternal(kParam, 30.0f, mA, kNow);
-    SeTraceStandIn::Clear();
+    SeCallTrace::Clear();
     // Object A has its own value: a global change leaves its effect alone.
     g_pRTPCMgr->SetRTPCInternal(kParam, 12.0f, nullptr, kNow);
     EXPECT_TRUE(Trace().empty());
@@ -215,7 +215,7 @@ TEST_F(CSeRTPCMgrTest, ResetRampsBackAndThenGlobalChangesReachTheObjectAgain)
     Frame();
     EXPECT_FALSE(HasOwn(mA));
     EXPECT_EQ(Value(mA), 12.0f);
-    SeTraceStandIn::Clear();
+    SeCallTrace::Clear();
     g_pRTPCMgr->SetRTPCInternal(kParam, 14.0f, nullptr, kNow);
     EXPECT_EQ(Trace(), (std::vector<std::string>{"@2 effect param=0 value=14 size=4"}));
     // Resetting the global value brings the default back and removes it.
@@ -259,7 +259,7 @@ TEST_F(CSeRTPCMgrTest, NotificationsFollowTheSubscribersRules)
     mSubscribers.push_back(layer);
     ASSERT_EQ(g_pRTPCMgr->RegisterLayer(layer, kParam), SE_Success);
     g_pRTPCMgr->SetRTPCInternal(kParam, 30.0f, mA, kNow);
-    SeTraceStandIn::Clear();
+    SeCallTrace::Clear();
 
     g_pRTPCMgr->SetRTPCInternal(kParam, 20.0f, nullptr, kNow);
     EXPECT_EQ(Sorted(Trace()), Sorted({
@@ -268,20 +268,20 @@ TEST_F(CSeRTPCMgrTest, NotificationsFollowTheSubscribersRules)
                                    "@0 node=520 for-all-pbi obj=4294967295",
                                }));
     EXPECT_FLOAT_EQ(cone.m_Params.m_fConeOutsideVolume, 30.0f);
-    SeTraceStandIn::Clear();
+    SeCallTrace::Clear();
     g_pRTPCMgr->SetRTPCInternal(kParam, 60.0f, mB, kNow);
     EXPECT_EQ(Sorted(Trace()), Sorted({
                                    "@0 node=300 rtpc param=0 id=40 value=60 obj=6 except=-",
                                    "@0 node=520 for-all-pbi obj=6",
                                }));
     EXPECT_FLOAT_EQ(cone.m_Params.m_fConeOutsideVolume, 90.0f);
-    SeTraceStandIn::Clear();
+    SeCallTrace::Clear();
     // An inactive node, a silent layer: only the bus hears its volume.
     node->DecrementActivityCount(0);
     child->DecrementPlayCountValue();
     g_pRTPCMgr->SetRTPCInternal(kParam, 40.0f, mA, kNow);
     EXPECT_EQ(Trace(), (std::vector<std::string>{"@0 effect param=0 value=40 size=4"}));
-    SeTraceStandIn::Clear();
+    SeCallTrace::Clear();
     g_pRTPCMgr->SetRTPCInternal(kParam, 1.0f, nullptr, kNow);
     EXPECT_EQ(Trace(), (std::vector<std::string>{"@0 node=400 rtpc param=0 id=40 value=1 obj=4294967295 except=-"}));
 }
@@ -366,7 +366,7 @@ TEST_F(CSeRTPCMgrTest, UnregisteringAGameObjectForgetsEverythingOfIt)
     EXPECT_EQ(g_pRTPCMgr->NumSwitchStates(), 1u);
     EXPECT_TRUE(entry->transitions.IsEmpty());
     EXPECT_EQ(entry->values.Length(), 1u);
-    SeTraceStandIn::Clear();
+    SeCallTrace::Clear();
     // The ramp's transition goes at the next pass without a last step.
     Frame();
     EXPECT_TRUE(Trace().empty());

@@ -428,7 +428,7 @@ TEST_F(CSeRanSeqCntrTest, StepPlayPlaysTheChosenChildOneLevelDeeper)
     Payload payload;
     payload.mode = 1;
     CSeRanSeqCntr* container = Make(payload, 2);
-    SeTraceStandIn::Clear();
+    SeCallTrace::Clear();
     for (int i = 0; i < 3; ++i) {
         SePBIParams params{};
         params.pInstigator = container;
@@ -436,7 +436,7 @@ TEST_F(CSeRanSeqCntrTest, StepPlayPlaysTheChosenChildOneLevelDeeper)
         EXPECT_EQ(container->Play(params), SE_Success);
     }
     std::vector<std::string> nodes;
-    for (const std::string& line : SeTraceStandIn::Lines()) {
+    for (const std::string& line : SeCallTrace::Lines()) {
         if (line.find(" play ") != std::string::npos)
             nodes.push_back(line.substr(line.find("node="), 10) + (line.find("hist=1") != std::string::npos ? " 1" : ""));
     }

@@ -75,7 +75,7 @@ TEST_F(CSeSISTest, StepsBecomeDeltasByGameParameterSlot)
     for (const Case& c : cases) {
         CSeSIS sis(mNode, c.forObject ? mObj : nullptr, 0);
         ASSERT_EQ(sis.m_values.SetSeProp(c.prop, SeSISValue{c.stored, nullptr}), SE_Success);
-        SeTraceStandIn::Clear();
+        SeCallTrace::Clear();
         sis.TransUpdateValue(c.prop, c.value, false);
         EXPECT_EQ(Trace(), std::vector<std::string>{c.line}) << int(c.prop);
         EXPECT_NEAR(sis.m_values.FindProp(c.prop)->fValue, c.expectedStored, 1e-6f) << int(c.prop);
@@ -88,7 +88,7 @@ TEST_F(CSeSISTest, ARunningTransitionIsStoredFrameByFrameAndForgottenAtItsEnd)
     ASSERT_EQ(sis.m_values.SetSeProp(SePropID_Pitch, SeSISValue{0.0f, nullptr}), SE_Success);
     // 40 ms: 10 audio frames.
     ASSERT_NE(Start(sis, SePropID_Pitch, 0.0f, 100.0f, 40), nullptr);
-    SeTraceStandIn::Clear();
+    SeCallTrace::Clear();
     uint32_t frames = 0;
     while (sis.m_values.FindProp(SePropID_Pitch)->pTransition && frames < 100) {
         Frame();
@@ -118,7 +118,7 @@ TEST_F(CSeSISTest, DestructionLeavesItsTransitions)
         EXPECT_EQ(g_pTransitionManager->NumTransitions(TC_Fade), 2u);
     }
     // No step reaches the destroyed object; its transitions end with it.
-    SeTraceStandIn::Clear();
+    SeCallTrace::Clear();
     Frame();
     Frame();
     for (const std::string& line : Trace())

@@ -110,7 +110,7 @@ protected:
         std::vector<std::string> lines;
         for (const std::string& line : Trace())
             lines.push_back(line.substr(line.find(' ') + 1));
-        SeTraceStandIn::Clear();
+        SeCallTrace::Clear();
         return lines;
     }
 
@@ -213,7 +213,7 @@ TEST_F(CSeSoundTest, LoopRangeDrawsOnceAndAnEmptyRangeDrawsNothing)
 TEST_F(CSeSoundTest, ActionsOnAnIdleSoundSucceedWithoutTheRenderer)
 {
     CSeSound* sound = MakeSound();
-    SeTraceStandIn::Clear();
+    SeCallTrace::Clear();
     for (ActionParamType type : {ActionParamType_Stop, ActionParamType_Pause, ActionParamType_Resume}) {
         ActionParams params{};
         params.eType = type;
@@ -227,7 +227,7 @@ TEST_F(CSeSoundTest, ActionsOnAPlayingSoundGoThroughTheRenderer)
     CSeSound* sound = MakeSound();
     CSeRegisteredObj* a = Obj(kObjA);
     PlayOn(sound, a, 1);
-    SeTraceStandIn::Clear();
+    SeCallTrace::Clear();
     ActionParams params{};
     params.pGameObj = a;
     params.playingID = 1;
@@ -253,7 +253,7 @@ TEST_F(CSeSoundTest, SeeksAreClampedAndReachTheMatchingInstances)
     CSeRegisteredObj* b = Obj(kObjB);
     PlayOn(sound, a, 1);
     PlayOn(sound, b, 2);
-    SeTraceStandIn::Clear();
+    SeCallTrace::Clear();
     // What a reached instance holds: a fraction, or a position in output
     // samples (300 ms are 9,818.4 samples, truncated).
     struct Seek {
@@ -317,7 +317,7 @@ TEST_F(CSeSoundTest, NotificationsReachTheInstancesOfTheObjectOrAllButTheExcepti
     CSeRegisteredObj* b = Obj(kObjB);
     PlayOn(sound, a, 1);
     PlayOn(sound, b, 2);
-    SeTraceStandIn::Clear();
+    SeCallTrace::Clear();
     SeRTPCExceptions exceptA;
     ASSERT_NE(exceptA.AddLast(a), nullptr);
     SeRTPCExceptions none;

@@ -39,7 +39,7 @@ class RecordingSwitch : public CSeSwitchAware {
 public:
     void SetSwitch(SeUniqueID switchID, CSeRegisteredObj* gameObj) override
     {
-        SeTraceStandIn::Record("switch=%u obj=%u", switchID, gameObj ? gameObj->ID() : 0xFFFFFFFFu);
+        SeCallTrace::Record("switch=%u obj=%u", switchID, gameObj ? gameObj->ID() : 0xFFFFFFFFu);
     }
 };
 
@@ -48,7 +48,7 @@ public:
     explicit RecordingTrigger(int id) : m_id(id) {}
     void Trigger(SeUniqueID triggerID, CSeRegisteredObj* gameObj) override
     {
-        SeTraceStandIn::Record("listener=%d trigger=%u obj=%u", m_id, triggerID, gameObj ? gameObj->ID() : 0xFFFFFFFFu);
+        SeCallTrace::Record("listener=%d trigger=%u obj=%u", m_id, triggerID, gameObj ? gameObj->ID() : 0xFFFFFFFFu);
     }
 
 private:
@@ -60,7 +60,7 @@ public:
     RecordingPreparation(int id, SERESULT answer) : m_id(id), m_answer(answer) {}
     SERESULT ModifyActiveState(SeUniqueID gameSyncID, bool isActive) override
     {
-        SeTraceStandIn::Record("prep=%d sync=%u active=%d", m_id, gameSyncID, isActive);
+        SeCallTrace::Record("prep=%d sync=%u active=%d", m_id, gameSyncID, isActive);
         return isActive ? m_answer : SE_Success;
     }
 
@@ -72,7 +72,7 @@ private:
 bool gDefer = false;
 bool DeferringHandler(SeUniqueID group, SeUniqueID state)
 {
-    SeTraceStandIn::Record("handler group=%u state=%u", group, state);
+    SeCallTrace::Record("handler group=%u state=%u", group, state);
     return gDefer;
 }
 
@@ -101,7 +101,7 @@ protected:
         EXPECT_NE(chunk, nullptr);
         AddState(chunk, kStateA, {{SePropID_Volume, -6.0f}, {SePropID_Pitch, 100.0f}});
         AddState(chunk, kStateB, {});
-        SeTraceStandIn::Clear();
+        SeCallTrace::Clear();
         return chunk;
     }
 
@@ -168,7 +168,7 @@ TEST_F(CSeStateMgrTest, ZeroTimeStoresAtOnceWithOneRecalculationPerMember)
         EXPECT_EQ(chunk->m_ulActualState, kStateA);
     }
     EXPECT_EQ(g_pStateMgr->GetState(kGroup), kStateA);
-    SeTraceStandIn::Clear();
+    SeCallTrace::Clear();
     // The current state again: no switch call, nothing moves.
     g_pStateMgr->SetStateInternal(kGroup, kStateA, false, false);
     EXPECT_TRUE(Trace().empty());
@@ -241,7 +241,7 @@ TEST_F(CSeStateMgrTest, ADeferringHandlerHoldsTheMembersButNotTheSwitches)
     EXPECT_EQ(Trace(), (std::vector<std::string>{"@0 switch=11 obj=4294967295", "@0 handler group=10 state=11"}));
     EXPECT_EQ(g_pStateMgr->GetState(kGroup), 0u);
     EXPECT_EQ(chunk->m_ulActualState, 0u);
-    SeTraceStandIn::Clear();
+    SeCallTrace::Clear();
     // The deferred change comes back with skip-extension.
     g_pStateMgr->SetStateInternal(kGroup, kStateA, false, true);
     EXPECT_EQ(Trace(), (std::vector<std::string>{"@0 node=300 recalc"}));
@@ -268,7 +268,7 @@ TEST_F(CSeStateMgrTest, TriggersReachGlobalListenersAndTheirOwnObjects)
     g_pStateMgr->UnregisterTrigger(&global);
     g_pStateMgr->UnregisterTrigger(&onA);
     g_pStateMgr->UnregisterTrigger(&onB);
-    SeTraceStandIn::Clear();
+    SeCallTrace::Clear();
     g_pStateMgr->Trigger(7, nullptr);
     EXPECT_TRUE(Trace().empty());
 }
@@ -285,7 +285,7 @@ TEST_F(CSeStateMgrTest, PreparationIsNotCountedAndAFailureRollsBack)
     EXPECT_EQ(g_pStateMgr->PrepareGameSync(SeGroupType_State, kGroup, 50, false), SE_Success);
     EXPECT_TRUE(item->m_PreparedContent.IsEmpty());
     EXPECT_EQ(Trace(), (std::vector<std::string>{"@0 prep=1 sync=50 active=1", "@0 prep=1 sync=50 active=0"}));
-    SeTraceStandIn::Clear();
+    SeCallTrace::Clear();
     ASSERT_NE(item->m_PreparationList.AddLast(&failing), nullptr);
     EXPECT_EQ(g_pStateMgr->PrepareGameSync(SeGroupType_State, kGroup, 51, true), SE_InsufficientMemory);
     EXPECT_TRUE(item->m_PreparedContent.IsEmpty());

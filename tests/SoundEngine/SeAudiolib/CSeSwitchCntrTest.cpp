@@ -131,7 +131,7 @@ protected:
             if (std::sscanf(line.c_str(), "@%*u node=0x%x play ", &node) == 1)
                 nodes.push_back(node);
         }
-        SeTraceStandIn::Clear();
+        SeCallTrace::Clear();
         return nodes;
     }
 
@@ -141,7 +141,7 @@ protected:
         std::vector<std::string> lines;
         for (const std::string& line : Trace())
             lines.push_back(line.substr(line.find(' ') + 1));
-        SeTraceStandIn::Clear();
+        SeCallTrace::Clear();
         return lines;
     }
 
@@ -213,7 +213,7 @@ TEST_F(CSeSwitchCntrTest, DefaultPackageHistoryAndFirstOnlyChildren)
     payload.params = {{kChild2, true, false, 0, 0, 0}};
     CSeSwitchCntr* container = Make(payload);
     ASSERT_EQ(mResult, SE_Success);
-    SeTraceStandIn::Clear();
+    SeCallTrace::Clear();
 
     g_pRTPCMgr->SetSwitchInternal(kGroup, kSwitchC, mA);
     EXPECT_EQ(Play(container, mA), SE_Success);
@@ -243,7 +243,7 @@ TEST_F(CSeSwitchCntrTest, PlainPlayAnswersAndSampleAccurateSequence)
     payload.switches = {{kSwitchA, {kMissing, kChild1, kChild2}}, {kSwitchB, {kMissing}}};
     CSeSwitchCntr* container = Make(payload);
     ASSERT_EQ(mResult, SE_Success);
-    SeTraceStandIn::Clear();
+    SeCallTrace::Clear();
     g_pRTPCMgr->SetSwitchInternal(kGroup, kSwitchC, mA);
     EXPECT_EQ(Play(container, mA), SE_Success);
     EXPECT_TRUE(Played().empty());
@@ -318,7 +318,7 @@ TEST_F(CSeSwitchCntrContinuousTest, GlobalChangeClearsHistoryOrChangesEachObject
     EXPECT_EQ(History(mB).NumPlayBack, 0u);
 
     ASSERT_EQ(Play(container, mA), SE_Success);
-    SeTraceStandIn::Clear();
+    SeCallTrace::Clear();
     container->SetSwitch(kSwitchB, nullptr);
     EXPECT_EQ(Played(), (std::vector<SeUniqueID>{kChild4}));
     EXPECT_EQ(History(mA).LastSwitch, kSwitchB);
@@ -383,7 +383,7 @@ protected:
             else if (line.find(" unprepare ") != std::string::npos)
                 text += "-" + std::to_string(node - kChild1 + 1);
         }
-        SeTraceStandIn::Clear();
+        SeCallTrace::Clear();
         return text;
     }
 
@@ -394,7 +394,7 @@ protected:
         payload.switches = {{kSwitchA, {kChild1, kChild2}}, {kSwitchB, {kChild3, kMissing}}, {kSwitchC, {kChild3}}};
         CSeSwitchCntr* container = Make(payload);
         EXPECT_EQ(mResult, SE_Success);
-        SeTraceStandIn::Clear();
+        SeCallTrace::Clear();
         return container;
     }
 

@@ -72,7 +72,7 @@ protected:
         SePropValue forever{};
         forever.iValue = 0;
         ASSERT_EQ(Sound(kLooped)->m_props.SetSeProp(SePropID_Loop, forever), SE_Success);
-        SeTraceStandIn::Clear();
+        SeCallTrace::Clear();
     }
 
     void TearDown() override
@@ -199,13 +199,13 @@ TEST_F(CSeURendererTest, OverTheGlobalLimitOnlyAHigherPriorityKicks)
         ASSERT_EQ(Play(kQuiet, kObjA, 1), SE_Success);
         const std::vector<float> before = Frames(4);
         EXPECT_TRUE(Near(before.back(), Level(kQuietLevel)));
-        SeTraceStandIn::Clear();
+        SeCallTrace::Clear();
         EXPECT_EQ(Play(kLoud, kObjA, 2), c.result);
-        ASSERT_FALSE(SeTraceStandIn::Lines().empty());
-        EXPECT_NE(SeTraceStandIn::Lines()[1].find("kick priority=" + std::to_string(int(c.priority)) +
+        ASSERT_FALSE(SeCallTrace::Lines().empty());
+        EXPECT_NE(SeCallTrace::Lines()[1].find("kick priority=" + std::to_string(int(c.priority)) +
                                                   " obj=-1 node=0 newest=1 virtual=1 from=1"),
                   std::string::npos)
-            << SeTraceStandIn::Lines()[1];
+            << SeCallTrace::Lines()[1];
         const std::vector<float> after = Frames(4);
         EXPECT_TRUE(Near(after.back(), Level(c.levelAfter))) << after.back();
         EXPECT_EQ(CSeURenderer::m_listCtxs.Length(), 1u);

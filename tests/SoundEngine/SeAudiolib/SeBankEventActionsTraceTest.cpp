@@ -40,7 +40,7 @@ using Prop = SeBankBuilder::Prop;
 void RecordEndOfEvent(SeCallbackType type, SeCallbackInfo* info)
 {
     const auto* event = static_cast<const SeEventCallbackInfo*>(info);
-    SeTraceStandIn::Record("callback type=%u event=%u pid=%u obj=%u", type, event->eventID, event->playingID,
+    SeCallTrace::Record("callback type=%u event=%u pid=%u obj=%u", type, event->eventID, event->playingID,
                            event->gameObjID);
 }
 
@@ -101,7 +101,7 @@ protected:
     // What waits, what is paused and what plays now.
     static void Check()
     {
-        SeTraceStandIn::Record("check pending=%u paused=%u instances=%u", g_pAudioMgr->NumPending(),
+        SeCallTrace::Record("check pending=%u paused=%u instances=%u", g_pAudioMgr->NumPending(),
                                g_pAudioMgr->NumPaused(), CSeURenderer::m_listCtxs.Length());
     }
 
@@ -118,7 +118,7 @@ TEST_F(SeBankEventActionsTraceTest, PauseResumeAndStopOfAPlayingBankEventFollowT
     ASSERT_EQ(Load(Bank()), SE_Success);
     ASSERT_EQ(SE::SoundEngine::RegisterGameObj(kObj), SE_Success);
     Frame();
-    SeTraceStandIn::Clear();
+    SeCallTrace::Clear();
 
     const SePlayingID playing = SE::SoundEngine::PostEvent(kPlayEvent, kObj, SE_EndOfEvent, &RecordEndOfEvent, nullptr);
     ASSERT_NE(playing, 0u);

@@ -23,7 +23,7 @@ protected:
         SeEngineTest::SetUp();
         if (HasFatalFailure())
             return;
-        SeTraceStandIn::Clear();
+        SeCallTrace::Clear();
     }
 
     void TearDown() override

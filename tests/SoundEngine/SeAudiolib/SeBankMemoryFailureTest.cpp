@@ -136,14 +136,14 @@ protected:
         FillDevice();
         uint32_t failures = 0;
         for (;;) {
-            SeTraceStandIn::Clear();
+            SeCallTrace::Clear();
             const uint32_t filled = Used();
             const SERESULT result = Load(bank);
             if (result == SE_Success)
                 break;
             ++failures;
             UnloadAfter(loaded);
-            SeTraceStandIn::Clear();
+            SeCallTrace::Clear();
             EXPECT_EQ(Indexed(), indexed) << "failure " << failures;
             EXPECT_EQ(Used(), filled) << "failure " << failures;
             if (!FreeLastFill()) {
@@ -231,14 +231,14 @@ TEST_F(SeBankMemoryFailureTest, APlayThatRunsOutOfMemoryLeavesNothing)
     FillDevice();
     uint32_t failures = 0;
     for (;;) {
-        SeTraceStandIn::Clear();
+        SeCallTrace::Clear();
         const uint32_t filled = Used();
         SE::SoundEngine::PostEvent(sound.eventID, kObj);
         if (Listen(kHearFrames) > kLevel / 2)
             break;
         ++failures;
         Listen(kEndFrames);
-        SeTraceStandIn::Clear();
+        SeCallTrace::Clear();
         EXPECT_TRUE(Idle(sound.soundID)) << "failure " << failures;
         EXPECT_EQ(Used(), filled) << "failure " << failures;
         ASSERT_TRUE(FreeLastFill()) << "never heard";

@@ -21,7 +21,7 @@
 #include "SoundEngine/SeAudiolib/CSeAudioMgr.h"
 #include "SoundEngine/SeAudiolib/CSeBus.h"
 #include "SoundEngine/SeAudiolib/SeRecordingNode.h"
-#include "SoundEngine/SeAudiolib/SeTraceStandIn.h"
+#include "SoundEngine/SeAudiolib/SeCallTrace.h"
 #include "SoundEngine/SeAudiolib/SoundEngine.h"
 #include "StreamManager/CSeStreamMgr.h"
 #include "host/dsp.h"
@@ -101,7 +101,8 @@ protected:
         if (HasFatalFailure())
             return;
         mUsedBefore = Used();
-        SeTraceStandIn::Clear();
+        SeCallTrace::Clear();
+        SeCallTrace::SetRecording(true);
         SeStreamMgrCreate();
         CSeLEngine::SetInitResult(SE_Success);
         SE::SoundEngine::g_PlayingID = 0;
@@ -116,7 +117,8 @@ protected:
         SeStreamMgrDestroy();
         ReleaseFill();
         // The trace's lines are in the engine heap too.
-        SeTraceStandIn::Clear();
+        SeCallTrace::SetRecording(false);
+        SeCallTrace::Clear();
         EXPECT_EQ(Used(), mUsedBefore);
         EXPECT_EQ(g_DefaultPoolId, SE_INVALID_POOL_ID);
         SeMemoryTest::TearDown();
@@ -194,7 +196,7 @@ protected:
         g_pAudioMgr->Perform();
     }
 
-    static std::vector<std::string> Trace() { return SeTraceStandIn::Lines(); }
+    static std::vector<std::string> Trace() { return SeCallTrace::Lines(); }
 
     static std::vector<CSeAudioMgrTestAccess::Record> Queued() { return CSeAudioMgrTestAccess::Queued(*g_pAudioMgr); }
 

@@ -9,7 +9,7 @@
 #include "SoundEngine/SeAudiolib/CSeRegisteredObj.h"
 #include "SoundEngine/SeAudiolib/SeMemory.h"
 #include "SoundEngine/SeAudiolib/SePendingAction.h"
-#include "SoundEngine/SeAudiolib/SeTraceStandIn.h"
+#include "SoundEngine/SeAudiolib/SeCallTrace.h"
 
 class SeRecordingAction : public CSeAction {
 public:
@@ -31,7 +31,7 @@ public:
     SERESULT Execute(SePendingAction* pending) override
     {
         const CSeRegisteredObj* obj = pending ? pending->pGameObj : nullptr;
-        SeTraceStandIn::Record("exec action=%u type=0x%04x obj=%u pid=%u offset=%u", ID(), ActionType(),
+        SeCallTrace::Record("exec action=%u type=0x%04x obj=%u pid=%u offset=%u", ID(), ActionType(),
                                obj ? obj->ID() : SE_ALL_GAME_OBJECTS, pending ? pending->UserParam.PlayingID : 0,
                                pending ? pending->LaunchFrameOffset : 0);
         return SE_Success;

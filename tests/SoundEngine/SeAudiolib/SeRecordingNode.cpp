@@ -18,7 +18,7 @@
 #include "SoundEngine/SeAudiolib/SeTypes.h"
 #include "nn/os.h"
 #include "SoundEngine/SeAudiolib/SeMemory.h"
-#include "SoundEngine/SeAudiolib/SeTraceStandIn.h"
+#include "SoundEngine/SeAudiolib/SeCallTrace.h"
 #include "SoundEngine/SeAudiolib/SoundEngine.h"
 
 namespace SeRecordingNode_cpp {
@@ -85,7 +85,7 @@ SeRecordingNode* SeRecordingNode::Create(SeUniqueID id, uint8_t category)
 
 void SeRecordingNode::Unregister(CSeRegisteredObj* obj)
 {
-    SeTraceStandIn::Record("node=%u unregister obj=%u", ID(), obj->ID());
+    SeCallTrace::Record("node=%u unregister obj=%u", ID(), obj->ID());
     CSeParameterNode::Unregister(obj);
 }
 
@@ -94,51 +94,51 @@ SERESULT SeRecordingNode::SetParamComplexFromRTPCManager(const SeRTPCSubscriptio
                                                                  SeUniqueID rtpcID, float value, CSeRegisteredObj* obj,
                                                                  const SeRTPCExceptions* exceptions)
 {
-    SeTraceStandIn::Record("node=%u rtpc param=%u id=%u value=%g obj=%u except=%s", ID(), paramID, rtpcID, value,
+    SeCallTrace::Record("node=%u rtpc param=%u id=%u value=%g obj=%u except=%s", ID(), paramID, rtpcID, value,
                            IdOf(obj), ExceptionText(exceptions).c_str());
     return SE_Success;
 }
 
 void SeRecordingNode::RecalcNotification()
 {
-    SeTraceStandIn::Record("node=%u recalc", ID());
+    SeCallTrace::Record("node=%u recalc", ID());
 }
 
 void SeRecordingNode::ParamNotification(const NotifParams& params)
 {
-    SeTraceStandIn::Record("node=%u notif param=%u delta=%g obj=%u except=%s", ID(), params.eType, params.fValue,
+    SeCallTrace::Record("node=%u notif param=%u delta=%g obj=%u except=%s", ID(), params.eType, params.fValue,
                            IdOf(params.pGameObj), ExceptionText(params.pExceptObjects).c_str());
 }
 
 void SeRecordingNode::PositioningChangeNotification(float value, uint32_t paramID, CSeRegisteredObj* obj,
                                                             const SeRTPCExceptions* exceptions)
 {
-    SeTraceStandIn::Record("node=%u positioning param=%u value=%g obj=%u except=%s", ID(), paramID, value, IdOf(obj),
+    SeCallTrace::Record("node=%u positioning param=%u value=%g obj=%u except=%s", ID(), paramID, value, IdOf(obj),
                            ExceptionText(exceptions).c_str());
 }
 
 void SeRecordingNode::NotifyBypass(uint32_t bits, uint32_t mask, CSeRegisteredObj* obj,
                                            const SeRTPCExceptions* exceptions)
 {
-    SeTraceStandIn::Record("node=%u notify-bypass bits=0x%x mask=0x%x obj=%u except=%s", ID(), bits, mask, IdOf(obj),
+    SeCallTrace::Record("node=%u notify-bypass bits=0x%x mask=0x%x obj=%u except=%s", ID(), bits, mask, IdOf(obj),
                            ExceptionText(exceptions).c_str());
 }
 
 void SeRecordingNode::UpdateFx(uint32_t fxIndex)
 {
-    SeTraceStandIn::Record("node=%u update-fx index=%u", ID(), fxIndex);
+    SeCallTrace::Record("node=%u update-fx index=%u", ID(), fxIndex);
 }
 
 void SeRecordingNode::MuteNotification(float ratio, const SeMutedMapItem& item, bool isFromBus)
 {
-    SeTraceStandIn::Record("node=%u mute-notif ratio=%g global=%d self=%d from-bus=%d", ID(), ratio, item.m_bIsGlobal,
+    SeCallTrace::Record("node=%u mute-notif ratio=%g global=%d self=%d from-bus=%d", ID(), ratio, item.m_bIsGlobal,
                            item.m_Identifier == reinterpret_cast<uintptr_t>(this), isFromBus);
 }
 
 void SeRecordingNode::MuteNotification(float ratio, CSeRegisteredObj* obj, const SeMutedMapItem& item,
                                                bool prioritizeObjectItems)
 {
-    SeTraceStandIn::Record("node=%u mute-notif ratio=%g obj=%u global=%d self=%d prioritize=%d", ID(), ratio,
+    SeCallTrace::Record("node=%u mute-notif ratio=%g obj=%u global=%d self=%d prioritize=%d", ID(), ratio,
                            IdOf(obj), item.m_bIsGlobal, item.m_Identifier == reinterpret_cast<uintptr_t>(this),
                            prioritizeObjectItems);
 }
@@ -154,7 +154,7 @@ void SeRecordingNode::ProcessFrame()
             continue;
         }
         *link = instance->next;
-        SeTraceStandIn::Record("pbi node=0x%x pid=%u end", instance->nodeID, instance->playingID);
+        SeCallTrace::Record("pbi node=0x%x pid=%u end", instance->nodeID, instance->playingID);
         g_pPlayingMgr->Remove(instance->playingID, nullptr);
         SeDelete(g_DefaultPoolId, instance);
     }
@@ -178,13 +178,13 @@ uint32_t SeRecordingNode::NumStarted()
 
 SERESULT SeRecordingNode::PlayToEnd(CSeRegisteredObj* obj, SeUniqueID nodeID, SePlayingID playingID)
 {
-    SeTraceStandIn::Record("node=%u play-to-end obj=%u target=%u pid=%u", ID(), IdOf(obj), nodeID, playingID);
+    SeCallTrace::Record("node=%u play-to-end obj=%u target=%u pid=%u", ID(), IdOf(obj), nodeID, playingID);
     return SE_Success;
 }
 
 void SeRecordingNode::ForAllPBI(PBICallback, CSeRegisteredObj* obj, void*)
 {
-    SeTraceStandIn::Record("node=%u for-all-pbi obj=%u", ID(), IdOf(obj));
+    SeCallTrace::Record("node=%u for-all-pbi obj=%u", ID(), IdOf(obj));
 }
 
 SERESULT SeRecordingNode::ExecuteAction(const ActionParams& params)
@@ -192,16 +192,16 @@ SERESULT SeRecordingNode::ExecuteAction(const ActionParams& params)
     if (params.eType == ActionParamType_Seek) {
         // A position relative to the duration is a percentage.
         if (params.bIsSeekRelativeToDuration)
-            SeTraceStandIn::Record("node=%u seek obj=%u pos=%g%% relative=1 snap=%d%s", ID(), IdOf(params.pGameObj),
+            SeCallTrace::Record("node=%u seek obj=%u pos=%g%% relative=1 snap=%d%s", ID(), IdOf(params.pGameObj),
                                    params.fSeekPercent, params.bSnapToMarker,
                                    params.bIsMasterCall ? " master-call" : "");
         else
-            SeTraceStandIn::Record("node=%u seek obj=%u pos=%d relative=0 snap=%d%s", ID(), IdOf(params.pGameObj),
+            SeCallTrace::Record("node=%u seek obj=%u pos=%d relative=0 snap=%d%s", ID(), IdOf(params.pGameObj),
                                    params.iSeekTime, params.bSnapToMarker, params.bIsMasterCall ? " master-call" : "");
         return SE_Success;
     }
     // The flags only when set.
-    SeTraceStandIn::Record("node=%u action=%u obj=%u pid=%u ms=%d curve=%u target=%u%s%s", ID(), params.eType,
+    SeCallTrace::Record("node=%u action=%u obj=%u pid=%u ms=%d curve=%u target=%u%s%s", ID(), params.eType,
                            IdOf(params.pGameObj), params.playingID, params.transParams.TransitionTime,
                            params.transParams.eFadeCurve, params.targetNodeID,
                            params.bIsMasterCall ? " master-call" : "", params.bIsMasterResume ? " master-resume" : "");
@@ -218,7 +218,7 @@ SERESULT SeRecordingNode::ExecuteActionExcept(const ActionParams& params, const 
             ids += ',';
         ids += std::to_string(exceptions.pIDs[i]);
     }
-    SeTraceStandIn::Record("node=%u action-except=%u obj=%u pid=%u ms=%d curve=%u resume=%d except=%s", ID(),
+    SeCallTrace::Record("node=%u action-except=%u obj=%u pid=%u ms=%d curve=%u resume=%d except=%s", ID(),
                            params.eType, IdOf(params.pGameObj), params.playingID, params.transParams.TransitionTime,
                            params.transParams.eFadeCurve, params.bIsMasterResume, ids.empty() ? "-" : ids.c_str());
     return SE_Success;
@@ -227,33 +227,33 @@ SERESULT SeRecordingNode::ExecuteActionExcept(const ActionParams& params, const 
 void SeRecordingNode::SetSeProp(SePropID prop, CSeRegisteredObj* obj, SeValueMeaning meaning, float value,
                                         SeCurveInterpolation curve, SeTimeMs ms)
 {
-    SeTraceStandIn::Record("node=%u set-prop prop=%u obj=%u meaning=%u value=%g curve=%u ms=%d", ID(), prop, IdOf(obj),
+    SeCallTrace::Record("node=%u set-prop prop=%u obj=%u meaning=%u value=%g curve=%u ms=%d", ID(), prop, IdOf(obj),
                            static_cast<unsigned>(meaning), value, curve, ms);
 }
 
 void SeRecordingNode::ResetSeProp(SePropID prop, SeCurveInterpolation curve, SeTimeMs ms)
 {
-    SeTraceStandIn::Record("node=%u reset-prop prop=%u curve=%u ms=%d", ID(), prop, curve, ms);
+    SeCallTrace::Record("node=%u reset-prop prop=%u curve=%u ms=%d", ID(), prop, curve, ms);
 }
 
 void SeRecordingNode::Mute(CSeRegisteredObj* obj, SeCurveInterpolation curve, SeTimeMs ms)
 {
-    SeTraceStandIn::Record("node=%u mute obj=%u curve=%u ms=%d", ID(), IdOf(obj), curve, ms);
+    SeCallTrace::Record("node=%u mute obj=%u curve=%u ms=%d", ID(), IdOf(obj), curve, ms);
 }
 
 void SeRecordingNode::Unmute(CSeRegisteredObj* obj, SeCurveInterpolation curve, SeTimeMs ms)
 {
-    SeTraceStandIn::Record("node=%u unmute obj=%u curve=%u ms=%d", ID(), IdOf(obj), curve, ms);
+    SeCallTrace::Record("node=%u unmute obj=%u curve=%u ms=%d", ID(), IdOf(obj), curve, ms);
 }
 
 void SeRecordingNode::UnmuteAll(SeCurveInterpolation curve, SeTimeMs ms)
 {
-    SeTraceStandIn::Record("node=%u unmute-all curve=%u ms=%d", ID(), curve, ms);
+    SeCallTrace::Record("node=%u unmute-all curve=%u ms=%d", ID(), curve, ms);
 }
 
 SERESULT SeRecordingNode::PrepareData()
 {
-    SeTraceStandIn::Record("node=%u prepare media=%u", ID(), m_Source.mediaInfo.sourceID);
+    SeCallTrace::Record("node=%u prepare media=%u", ID(), m_Source.mediaInfo.sourceID);
     if (!m_Source.mediaInfo.bHasSource)
         return SE_Success;
     return g_pBankManager->PrepareSingleMedia(m_Source);
@@ -261,14 +261,14 @@ SERESULT SeRecordingNode::PrepareData()
 
 void SeRecordingNode::UnPrepareData()
 {
-    SeTraceStandIn::Record("node=%u unprepare media=%u", ID(), m_Source.mediaInfo.sourceID);
+    SeCallTrace::Record("node=%u unprepare media=%u", ID(), m_Source.mediaInfo.sourceID);
     if (m_Source.mediaInfo.bHasSource)
         g_pBankManager->UnprepareSingleMedia(m_Source.mediaInfo.sourceID);
 }
 
 SERESULT SeRecordingNode::SetSource(SeUniqueID sourceID)
 {
-    SeTraceStandIn::Record("node=0x%x source=0x%x", ID(), sourceID);
+    SeCallTrace::Record("node=0x%x source=0x%x", ID(), sourceID);
     return SE_Success;
 }
 
@@ -277,7 +277,7 @@ SERESULT SeRecordingNode::Play(const SePBIParams& params)
     const TransParams none{0, SeCurveInterpolation_Linear};
     const TransParams& trans = params.pTransitionParameters ? *params.pTransitionParameters : none;
     const SeCustomParamType& custom = params.userParams.CustomParam;
-    SeTraceStandIn::Record("node=0x%x play type=%u instigator=%u obj=%u ms=%d curve=%u pid=%u custom=%lld externals=%u "
+    SeCallTrace::Record("node=0x%x play type=%u instigator=%u obj=%u ms=%d curve=%u pid=%u custom=%lld externals=%u "
                            "hist=%u state=%u offset=%u cont=%d seq=%u first=%d",
                            ID(), params.eType, params.pInstigator ? params.pInstigator->ID() : 0, IdOf(params.pGameObj),
                            trans.TransitionTime, trans.eFadeCurve, params.userParams.PlayingID,

@@ -10,7 +10,7 @@
 #include "SoundEngine/SeAudiolib/CSePathManager.h"
 #include "SoundEngine/SeAudiolib/CSeTransitionManager.h"
 #include "SoundEngine/SeAudiolib/SeMemory.h"
-#include "SoundEngine/SeAudiolib/SeTraceStandIn.h"
+#include "SoundEngine/SeAudiolib/SeCallTrace.h"
 
 namespace SoundEngineInitTest_cpp {
 
@@ -29,7 +29,7 @@ protected:
         // The stream manager is there before the engine starts and after it ends.
         SeStreamMgrCreate();
         mUsedBefore = Used();
-        SeTraceStandIn::Clear();
+        SeCallTrace::Clear();
         CSeLEngine::SetInitResult(SE_Success);
         SE::SoundEngine::GetDefaultInitSettings(mSettings);
         mSettings.uDefaultPoolSize = kProgramPoolSize;
@@ -41,7 +41,7 @@ protected:
         SeTermEngine();
         CSeLEngine::SetInitResult(SE_Success);
         ReleaseFill();
-        SeTraceStandIn::Clear();
+        SeCallTrace::Clear();
         ExpectNothingLeft(mUsedBefore);
         SeStreamMgrDestroy();
         SeMemoryTest::TearDown();

@@ -15,7 +15,7 @@
 #include "../SeAudiolib/SeEngineFixture.h"
 #include "SeMusicCtxTestSupport.h"
 #include "SoundEngine/SeAudiolib/CSeStateMgr.h"
-#include "SoundEngine/SeAudiolib/SeTraceStandIn.h"
+#include "SoundEngine/SeAudiolib/SeCallTrace.h"
 #include "SoundEngine/SeMusicEngine/CSeMusicRenderer.h"
 
 namespace CSeMatrixSequencerTest_cpp {

@@ -14,7 +14,7 @@
 #include "SeMusicTestSupport.h"
 #include "SoundEngine/SeAudiolib/CSeStateMgr.h"
 #include "SoundEngine/SeAudiolib/SeRandom.h"
-#include "SoundEngine/SeAudiolib/SeTraceStandIn.h"
+#include "SoundEngine/SeAudiolib/SeCallTrace.h"
 #include "SoundEngine/SeMusicEngine/CSeMatrixAwareCtx.h"
 #include "SoundEngine/SeMusicEngine/CSeMusicRenderer.h"
 #include "SoundEngine/SeMusicEngine/CSeMusicTrack.h"

@@ -198,7 +198,7 @@ protected:
             else if (line.find(" unprepare ") != std::string::npos)
                 text += "-" + std::to_string(node - kChild1 + 1);
         }
-        SeTraceStandIn::Clear();
+        SeCallTrace::Clear();
         return text;
     }
 
@@ -207,7 +207,7 @@ protected:
         Payload payload;
         payload.pairs = std::move(pairs);
         CSeMusicSwitchCntr* container = Make(payload);
-        SeTraceStandIn::Clear();
+        SeCallTrace::Clear();
         return container;
     }
 };

@@ -12,7 +12,7 @@
 
 #include "../SeAudiolib/SeEngineFixture.h"
 #include "SeMusicCtxTestSupport.h"
-#include "SoundEngine/SeAudiolib/SeTraceStandIn.h"
+#include "SoundEngine/SeAudiolib/SeCallTrace.h"
 #include "SoundEngine/SeMusicEngine/CSeMusicRenderer.h"
 
 namespace CSeScheduledItemTest_cpp {

@@ -17,7 +17,7 @@
 #include "SoundEngine/SeAudiolib/CSeLEngine.h"
 #include "SoundEngine/SeAudiolib/CSeTransitionManager.h"
 #include "SoundEngine/SeAudiolib/CSeURenderer.h"
-#include "SoundEngine/SeAudiolib/SeTraceStandIn.h"
+#include "SoundEngine/SeAudiolib/SeCallTrace.h"
 #include "SoundEngine/SeMusicEngine/CSeMatrixAwareCtx.h"
 #include "SoundEngine/SeMusicEngine/CSeMatrixSequencer.h"
 #include "SoundEngine/SeMusicEngine/CSeMusicPBI.h"
@@ -123,7 +123,7 @@ protected:
     // The clip lines since the last collection, with the current frame.
     void CollectTrace(std::vector<std::string>& lines)
     {
-        for (const std::string& line : SeTraceStandIn::Lines()) {
+        for (const std::string& line : SeCallTrace::Lines()) {
             const std::string text = line.substr(line.find(' ') + 1);
             if (text.rfind("clip ", 0) != 0)
                 continue;
@@ -131,7 +131,7 @@ protected:
             std::snprintf(prefix, sizeof prefix, "@%u ", mFrame);
             lines.push_back(prefix + text);
         }
-        SeTraceStandIn::Clear();
+        SeCallTrace::Clear();
     }
 
     std::vector<std::string> Collect()
@@ -149,7 +149,7 @@ protected:
             context->Release();
         }
         std::vector<CSeMatrixAwareCtx*>().swap(mHeld);
-        SeTraceStandIn::Clear();
+        SeCallTrace::Clear();
     }
 
     // The newest clip instance, or null.

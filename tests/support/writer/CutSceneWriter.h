@@ -64,7 +64,9 @@ constexpr uint32_t kChunkCutSceneAudioBlock = 2152;
 
 // A streamed sound event (1007): the record version in a leading header,
 // then languages, track, cue, stream CRC, the extra-header word (version 2
-// on), the event word and the extra header whose first word keys the stream.
+// on), the event word (the stream's size in bytes: the sound engine reads
+// the stream as a file of that size) and the extra header whose first word
+// keys the stream.
 struct CutSceneAudioEvent {
     uint16_t version = 2;
     uint32_t languages = 0xFFFFFFFFu;

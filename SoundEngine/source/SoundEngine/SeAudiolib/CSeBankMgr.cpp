@@ -20,7 +20,7 @@
 #include "SoundEngine/SeAudiolib/Common/SeMemoryMgr.h"
 #include "SoundEngine/SeAudiolib/SeFourCC.h"
 #include "SoundEngine/SeAudiolib/SeMemory.h"
-#include "SoundEngine/SeAudiolib/SeTraceStandIn.h"
+#include "SoundEngine/SeAudiolib/SeCallTrace.h"
 #include "SoundEngine/SeAudiolib/SoundEngine.h"
 
 namespace {
@@ -488,7 +488,7 @@ SERESULT ShareOrCreate(CSeIndexItem<T>& index, SeUniqueID id, CSeUsageSlot* slot
                        Reread reread)
 {
     if (T* found = index.GetPtrAndAddRef(id)) {
-        SeTraceStandIn::Record("hirc type=%u id=%u shared", type, id);
+        SeCallTrace::Record("hirc type=%u id=%u shared", type, id);
         SERESULT result = SE_Success;
         {
             BUScopedLock<CSeLock> main(g_csMain);
@@ -509,7 +509,7 @@ SERESULT ShareOrCreate(CSeIndexItem<T>& index, SeUniqueID id, CSeUsageSlot* slot
             object->Release();
         return result;
     }
-    SeTraceStandIn::Record("hirc type=%u id=%u created", type, id);
+    SeCallTrace::Record("hirc type=%u id=%u created", type, id);
     slot->AddLoadedItem(object);
     return SE_Success;
 }
@@ -653,7 +653,7 @@ SERESULT CSeBankMgr::ProcessHircObject(CSeUsageSlot* slot, uint8_t type, uint32_
             break;
         default:
             // Types whose classes have not landed yet are logged and passed over.
-            SeTraceStandIn::Record("hirc type=%u id=%u not loaded", type, id);
+            SeCallTrace::Record("hirc type=%u id=%u not loaded", type, id);
             result = SE_Success;
             break;
         }

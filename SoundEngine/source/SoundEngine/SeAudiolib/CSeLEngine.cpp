@@ -17,7 +17,7 @@
 #include "SoundEngine/SeAudiolib/SeMath.h"
 #include "SoundEngine/SeAudiolib/SeMemory.h"
 #include "SoundEngine/SeAudiolib/SeRandom.h"
-#include "SoundEngine/SeAudiolib/SeTraceStandIn.h"
+#include "SoundEngine/SeAudiolib/SeCallTrace.h"
 #include "SoundEngine/SeAudiolib/SoundEngine.h"
 #include "host_runtime.h"
 #include "nn/fnd.h"
@@ -333,7 +333,7 @@ void CSeLEngine::Stop()
 
 void CSeLEngine::Perform()
 {
-    SeTraceStandIn::RecordFrameStep("lower-engine");
+    SeCallTrace::RecordFrameStep("lower-engine");
     CSeLEngineCmds::ProcessAllCommands();
     UpdateVoices(SE_LE_FRAMES);
     if (!m_bIsPipelineDirty)
@@ -513,7 +513,7 @@ CSeVPLMixBusNode* CSeLEngine::EnvBus(uint32_t index)
 
 void CSeLEngine::BypassEnvFx(SeUniqueID envID, bool bypass)
 {
-    SeTraceStandIn::Record("bypass-env-fx env=%u bypass=%d", envID, bypass);
+    SeCallTrace::Record("bypass-env-fx env=%u bypass=%d", envID, bypass);
     for (CSeVPLMixBusNode* bus : m_EnvBusArray)
         if (bus && bus->m_EnvID == envID)
             bus->SetInsertFxByPass(bypass);
@@ -629,7 +629,7 @@ void CSeLEngineCmds::ProcessAllCommands()
 
 void CSeLEngineCmds::ProcessPlayCommands()
 {
-    SeTraceStandIn::RecordFrameStep("play-commands");
+    SeCallTrace::RecordFrameStep("play-commands");
     CmdItem* prev = nullptr;
     for (CmdItem* item = spCmdHead; item;) {
         if (!item->cmd.m_pCtx->m_pCbx && IsPlayCmd(item->cmd) && CSeLEngine::AddSound(item->cmd) != SE_Success &&

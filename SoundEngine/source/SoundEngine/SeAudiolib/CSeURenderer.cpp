@@ -19,7 +19,7 @@
 #include "SoundEngine/SeAudiolib/SePBIParams.h"
 #include "SoundEngine/SeAudiolib/SeMath.h"
 #include "SoundEngine/SeAudiolib/SeMemory.h"
-#include "SoundEngine/SeAudiolib/SeTraceStandIn.h"
+#include "SoundEngine/SeAudiolib/SeCallTrace.h"
 #include "SoundEngine/SeAudiolib/SoundEngine.h"
 
 namespace {
@@ -118,7 +118,7 @@ void TracePlay(const CSeSoundBase* sound, const SePBIParams& params)
 {
     const TransParams& trans = params.pTransitionParameters ? *params.pTransitionParameters : kNoTransition;
     const SeCustomParamType& custom = params.userParams.CustomParam;
-    SeTraceStandIn::Record("node=0x%x play type=%u instigator=%u obj=%u ms=%d curve=%u pid=%u custom=%lld externals=%u "
+    SeCallTrace::Record("node=0x%x play type=%u instigator=%u obj=%u ms=%d curve=%u pid=%u custom=%lld externals=%u "
                            "hist=%u state=%u offset=%u cont=%d seq=%u first=%d",
                            sound->ID(), params.eType, params.pInstigator ? params.pInstigator->ID() : 0,
                            IdOf(params.pGameObj), trans.TransitionTime, trans.eFadeCurve, params.userParams.PlayingID,
@@ -357,7 +357,7 @@ SERESULT CSeURenderer::ProcessCommand(ActionParamType type, CSeSoundBase* sound,
 {
     if (type > ActionParamType_Resume)
         return SE_Success;
-    SeTraceStandIn::Record("node=%u %s obj=%u pid=%u ms=%d curve=%u%s", sound->ID(), kCommandNames[type], IdOf(gameObj),
+    SeCallTrace::Record("node=%u %s obj=%u pid=%u ms=%d curve=%u%s", sound->ID(), kCommandNames[type], IdOf(gameObj),
                            playingID, trans.TransitionTime, trans.eFadeCurve,
                            in_bIsMasterResume ? " master-resume" : "");
     for (CSePBI* pbi = m_listCtxs.First(); pbi; pbi = pbi->pNextItem) {
@@ -385,7 +385,7 @@ SERESULT CSeURenderer::ProcessCommand(ActionParamType type, CSeSoundBase* sound,
 SERESULT CSeURenderer::Kick(float in_fPriority, CSeRegisteredObj* gameObj, SeUniqueID in_NodeID, bool in_bKickNewest,
                             bool in_bUseVirtualBehavior, CSeParameterNodeBase*& out_pKicked, KickFrom from)
 {
-    SeTraceStandIn::Record("kick priority=%g obj=%d node=%u newest=%d virtual=%d from=%u", in_fPriority,
+    SeCallTrace::Record("kick priority=%g obj=%d node=%u newest=%d virtual=%d from=%u", in_fPriority,
                            gameObj ? static_cast<int>(gameObj->ID()) : -1, in_NodeID, in_bKickNewest,
                            in_bUseVirtualBehavior, from);
     CSePBI* victim = nullptr;
@@ -478,7 +478,7 @@ void CSeURenderer::ProcessNotif(const ContextNotif& notif)
     // Only the instances the renderer holds are its to end.
     if (!m_listCtxs.Remove(pbi))
         return;
-    SeTraceStandIn::Record("pbi node=0x%x pid=%u end", pbi->GetSoundID(), pbi->m_UserParams.PlayingID);
+    SeCallTrace::Record("pbi node=0x%x pid=%u end", pbi->GetSoundID(), pbi->m_UserParams.PlayingID);
     CSeLEngineCmds::DequeuePBI(pbi);
     pbi->Term(false);
     SeDelete(g_DefaultPoolId, pbi);
@@ -486,7 +486,7 @@ void CSeURenderer::ProcessNotif(const ContextNotif& notif)
 
 void CSeURenderer::PerformContextNotif()
 {
-    SeTraceStandIn::RecordFrameStep("notifications");
+    SeCallTrace::RecordFrameStep("notifications");
     while (!m_CtxNotifQueue.IsEmpty()) {
         const ContextNotif notif = m_CtxNotifQueue.First();
         m_CtxNotifQueue.RemoveFirst();
@@ -496,7 +496,7 @@ void CSeURenderer::PerformContextNotif()
 
 void CSeURenderer::ProcessLimiters()
 {
-    SeTraceStandIn::RecordFrameStep("limiters");
+    SeCallTrace::RecordFrameStep("limiters");
     for (CSePBI* pbi = m_listCtxs.First(); pbi; pbi = pbi->pNextItem) {
         pbi->m_bWasForcedToVirtualize = pbi->m_bIsForcedToVirtualize;
         pbi->m_bIsForcedToVirtualize = false;
@@ -575,7 +575,7 @@ float CSeURenderer::GetMinDistance(const SeSoundPositionRef& posRef)
 
 void CSeURenderer::StopAllPBIs(const CSeUsageSlot* slot)
 {
-    SeTraceStandIn::Record("stop-pbis bank=%u", slot->m_BankID);
+    SeCallTrace::Record("stop-pbis bank=%u", slot->m_BankID);
     for (CSePBI* pbi = m_listCtxs.First(); pbi; pbi = pbi->pNextItem) {
         if (!pbi->IsUsingThisSlot(slot))
             continue;
@@ -588,7 +588,7 @@ void CSeURenderer::ResetAllEffectsUsingThisMedia(const uint8_t* data)
 {
     // Voices carry no effect of their own: the environmental buses' effects
     // are the running ones.
-    SeTraceStandIn::Record("reset-effects data=%d", data != nullptr);
+    SeCallTrace::Record("reset-effects data=%d", data != nullptr);
     BUScopedLock<CSeLock> main(g_csMain);
     for (uint32_t i = 0; i < SE_NUM_AUX_BUSES; ++i) {
         if (CSeVPLMixBusNode* bus = CSeLEngine::EnvBus(i))

@@ -1,7 +1,7 @@
 #include "SoundEngine/SeMusicEngine/CSeMusicPBI.h"
 
 #include "SoundEngine/SeAudiolib/SeMutedMapItem.h"
-#include "SoundEngine/SeAudiolib/SeTraceStandIn.h"
+#include "SoundEngine/SeAudiolib/SeCallTrace.h"
 #include "SoundEngine/SeMusicEngine/CSeMusicTrack.h"
 #include "SoundEngine/SeMusicEngine/CSeSegmentCtx.h"
 
@@ -56,7 +56,7 @@ void CSeMusicPBI::_Stop(SePBIStopMode mode, bool isFromTransition, bool hasNotSt
 
 void CSeMusicPBI::OnLastFrame(uint32_t in_uNumSamples)
 {
-    SeTraceStandIn::Record("clip stop src=0x%x offset=%d", m_pSrcInfo->srcID,
+    SeCallTrace::Record("clip stop src=0x%x offset=%d", m_pSrcInfo->srcID,
                            in_uNumSamples == kNoStopOffset ? -1 : static_cast<int>(in_uNumSamples));
     if (in_uNumSamples != kNoStopOffset && in_uNumSamples < m_ulStopOffset)
         m_ulStopOffset = in_uNumSamples;
@@ -80,13 +80,13 @@ void CSeMusicPBI::SetPBIFade(void* in_pOwner, float in_fFadeRatio)
 
 void CSeMusicPBI::OnPaused()
 {
-    SeTraceStandIn::Record("clip pause src=0x%x", m_pSrcInfo->srcID);
+    SeCallTrace::Record("clip pause src=0x%x", m_pSrcInfo->srcID);
     CSePBI::_Pause(true);
 }
 
 void CSeMusicPBI::OnResumed()
 {
-    SeTraceStandIn::Record("clip resume src=0x%x", m_pSrcInfo->srcID);
+    SeCallTrace::Record("clip resume src=0x%x", m_pSrcInfo->srcID);
     CSePBI::_Resume();
     m_fPauseResumeFadeRatio = 1.0f;
     CalculateMutedEffectiveVolume();
@@ -94,7 +94,7 @@ void CSeMusicPBI::OnResumed()
 
 void CSeMusicPBI::SetAutomationValue(SeClipAutomationType type, float value)
 {
-    SeTraceStandIn::Record("clip auto src=0x%x type=%u value=%.2f", m_pSrcInfo->srcID, type,
+    SeCallTrace::Record("clip auto src=0x%x type=%u value=%.2f", m_pSrcInfo->srcID, type,
                            static_cast<double>(value));
     if (type == AutomationType_LPF) {
         m_LPFAutomationOffset = value;
@@ -123,7 +123,7 @@ void CSeMusicPBI::FixStartTimeForFadeIn()
         shift = frame - intoFrame;
     else if (intoFrame > 0)
         shift = -intoFrame;
-    SeTraceStandIn::Record("clip fade-in src=0x%x", m_pSrcInfo->srcID);
+    SeCallTrace::Record("clip fade-in src=0x%x", m_pSrcInfo->srcID);
     if (shift != 0) {
         m_iFrameOffset += shift;
         m_uSeekPosition = static_cast<uint32_t>(static_cast<int64_t>(m_uSeekPosition) + shift);

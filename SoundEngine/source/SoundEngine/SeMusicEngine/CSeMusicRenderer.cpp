@@ -6,7 +6,7 @@
 #include "SoundEngine/SeAudiolib/CSeSoundBase.h"
 #include "SoundEngine/SeAudiolib/CSeURenderer.h"
 #include "SoundEngine/SeAudiolib/SeMemory.h"
-#include "SoundEngine/SeAudiolib/SeTraceStandIn.h"
+#include "SoundEngine/SeAudiolib/SeCallTrace.h"
 #include "SoundEngine/SeAudiolib/SoundEngine.h"
 #include "SoundEngine/SeMusicEngine/CSeMatrixAwareCtx.h"
 #include "SoundEngine/SeMusicEngine/CSeMatrixSequencer.h"
@@ -125,7 +125,7 @@ SERESULT CSeMusicRenderer::Play(CSeMusicCtx* io_pParentCtx, CSeSoundBase* in_pSo
     CSeURenderer::EnqueueContext(pbi);
     pbi->_InitPlay();
     pbi->_Play(in_transParams, false, true);
-    SeTraceStandIn::Record("clip play track=0x%x src=0x%x srcoff=%u frame=%u", in_pSound->ID(), in_pSrcInfo->srcID,
+    SeCallTrace::Record("clip play track=0x%x src=0x%x srcoff=%u frame=%u", in_pSound->ID(), in_pSrcInfo->srcID,
                            in_uSourceOffset, in_uFrameOffset);
     return SE_Success;
 }

@@ -1,5 +1,6 @@
-#include "SoundEngine/SeAudiolib/SeTraceStandIn.h"
+#include "SoundEngine/SeAudiolib/SeCallTrace.h"
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <mutex>
@@ -14,7 +15,8 @@ constexpr size_t kMaxLine = 256;
 // Guards the lines: the bank thread records from a thread of its own.
 std::mutex sLock;
 std::vector<std::string> sLines;
-bool sbFrameSteps = false;
+std::atomic<bool> sbRecording{false};
+std::atomic<bool> sbFrameSteps{false};
 
 void Append(const char* text)
 {
@@ -27,10 +29,16 @@ void Append(const char* text)
 
 } // namespace
 
-namespace SeTraceStandIn {
+namespace SeCallTrace {
+
+void SetRecording(bool record) { sbRecording.store(record); }
+
+bool IsRecording() { return sbRecording.load(); }
 
 void Record(const char* format, ...)
 {
+    if (!sbRecording.load())
+        return;
     char text[kMaxLine];
     va_list args;
     va_start(args, format);
@@ -41,11 +49,11 @@ void Record(const char* format, ...)
 
 void RecordFrameStep(const char* step)
 {
-    if (sbFrameSteps)
+    if (sbRecording.load() && sbFrameSteps.load())
         Append(step);
 }
 
-void SetFrameSteps(bool record) { sbFrameSteps = record; }
+void SetFrameSteps(bool record) { sbFrameSteps.store(record); }
 
 const std::vector<std::string>& Lines() { return sLines; }
 
@@ -53,7 +61,7 @@ void Clear()
 {
     std::lock_guard<std::mutex> guard(sLock);
     std::vector<std::string>().swap(sLines);
-    sbFrameSteps = false;
+    sbFrameSteps.store(false);
 }
 
-} // namespace SeTraceStandIn
+} // namespace SeCallTrace
