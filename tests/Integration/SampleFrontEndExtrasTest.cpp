@@ -23,17 +23,20 @@
 #include "GoldenText.h"
 #include "PngPicture.h"
 #include "SampleProgramTest.h"
+#include "SampleScreenWatch.h"
 #include "host/host.h"
 
 namespace SampleFrontEndExtrasTest_cpp {
 
 namespace {
 
+using samplescreens::LogicNamed;
+using samplescreens::StateOf;
+using samplescreens::Count;
+
 constexpr const char* kScript = "input/SampleFrontEndExtras.txt";
 // Past the credits' hand-back and the return to the main menu.
 constexpr unsigned kFrames = 2300;
-constexpr uint32_t kMainSlot = 0;
-constexpr uint32_t kNoState = 0xFFFF;
 constexpr int64_t kDumpEvery = 10;
 // A screen is Active once it has slid in; the picture is taken a little
 // later, before the script's next press leaves it.
@@ -62,25 +65,6 @@ constexpr uint32_t kLetterPixels = 150;
 constexpr uint8_t kLetterAtLeast = 200;
 constexpr uint32_t kHighlightPixels = 1000;
 constexpr uint8_t kOrangeRedAtLeast = 180, kOrangeGreenLow = 60, kOrangeGreenHigh = 120, kOrangeBlueAtMost = 50;
-
-const BaseObject* LogicNamed(uint32_t name)
-{
-    const GameObjHandle handle = GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_ALL, name);
-    GOGameObj* object = handle != kNoGameObjHandle ? GOGameObjMgr::ResolveHandle(handle, false) : nullptr;
-    if (object == nullptr || object->logicInstances == nullptr)
-        return nullptr;
-    return static_cast<const BaseObject*>(object->logicInstances->GetLogic());
-}
-
-// A logic's state: "gone" without its object, "rest" without a state.
-std::string StateOf(uint32_t name)
-{
-    const BaseObject* logic = LogicNamed(name);
-    if (logic == nullptr)
-        return "gone";
-    const uint32_t state = logic->GetCurrentState(kMainSlot);
-    return state == kNoState ? "rest" : std::to_string(state);
-}
 
 // The screens' states, line by line, as they change; and the frames at
 // which the extras menu, the concept art and the credits' main part first
@@ -133,14 +117,6 @@ bool Orange(const uint8_t* c)
 {
     return c[0] >= kOrangeRedAtLeast && c[1] >= kOrangeGreenLow && c[1] <= kOrangeGreenHigh &&
            c[2] <= kOrangeBlueAtMost;
-}
-
-uint32_t Count(const PngPicture& picture, bool (*match)(const uint8_t*))
-{
-    uint32_t count = 0;
-    for (size_t p = 0; p + 2 < picture.rgb.size(); p += PngPicture::kChannels)
-        count += match(&picture.rgb[p]) ? 1 : 0;
-    return count;
 }
 
 class SampleFrontEndExtrasTest : public SampleProgramTest {

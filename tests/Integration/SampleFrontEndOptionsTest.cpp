@@ -28,11 +28,16 @@
 #include "PngPicture.h"
 #include "SampleFrontEndFrames.h"
 #include "SampleProgramTest.h"
+#include "SampleScreenWatch.h"
 #include "host/host.h"
 
 namespace SampleFrontEndOptionsTest_cpp {
 
 namespace {
+
+using samplescreens::LogicNamed;
+using samplescreens::StateOf;
+using samplescreens::Count;
 
 constexpr const char* kScript = "input/SampleFrontEndOptions.txt";
 constexpr const char* kContinueScript = "input/SampleGameContinue.txt";
@@ -40,8 +45,6 @@ constexpr const char* kContinueScript = "input/SampleGameContinue.txt";
 constexpr unsigned kFrames = 1260;
 // The continued level loaded and running.
 constexpr unsigned kContinueFrames = 300 + kSampleFrontEndFrames;
-constexpr uint32_t kMainSlot = 0;
-constexpr uint32_t kNoState = 0xFFFF;
 constexpr uint32_t kSaveSlot = 0;
 constexpr uint32_t kActive = 1; // every settings screen's Active
 constexpr int64_t kDumpEvery = 10;
@@ -77,25 +80,6 @@ constexpr Screen kScreens[] = {{"main menu", FrontScreenKit::kMainMenuName},
                                {"options", FrontScreenKit::kOption1ScreenName},
                                {"audio", HUDSettingsMenu_Mid::kScreenNames[0]},
                                {"controls", HUDSettingsMenu_Mid::kScreenNames[1]}};
-
-const BaseObject* LogicNamed(uint32_t name)
-{
-    const GameObjHandle handle = GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_ALL, name);
-    GOGameObj* object = handle != kNoGameObjHandle ? GOGameObjMgr::ResolveHandle(handle, false) : nullptr;
-    if (object == nullptr || object->logicInstances == nullptr)
-        return nullptr;
-    return static_cast<const BaseObject*>(object->logicInstances->GetLogic());
-}
-
-// A logic's state: "gone" without its object, "rest" without a state.
-std::string StateOf(uint32_t name)
-{
-    const BaseObject* logic = LogicNamed(name);
-    if (logic == nullptr)
-        return "gone";
-    const uint32_t state = logic->GetCurrentState(kMainSlot);
-    return state == kNoState ? "rest" : std::to_string(state);
-}
 
 std::string Volume(float value)
 {
@@ -175,14 +159,6 @@ bool LitSwitch(const uint8_t* c)
         if (c[i] < kSwitchLow || c[i] > kSwitchHigh)
             return false;
     return true;
-}
-
-uint32_t Count(const PngPicture& picture, bool (*match)(const uint8_t*))
-{
-    uint32_t count = 0;
-    for (size_t p = 0; p + 2 < picture.rgb.size(); p += PngPicture::kChannels)
-        count += match(&picture.rgb[p]) ? 1 : 0;
-    return count;
 }
 
 class SampleFrontEndOptionsTest : public SampleProgramTest {

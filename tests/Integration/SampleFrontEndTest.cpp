@@ -39,6 +39,7 @@
 #include "GoldenText.h"
 #include "PngPicture.h"
 #include "SampleProgramTest.h"
+#include "SampleScreenWatch.h"
 #include "host/host.h"
 #include "host/input_script.h"
 #include "nn/fs.h"
@@ -48,11 +49,13 @@ namespace SampleFrontEndTest_cpp {
 
 namespace {
 
+using samplescreens::LogicNamed;
+using samplescreens::StateOf;
+using samplescreens::Count;
+
 constexpr const char* kScript = "input/SampleGame.txt";
 // Past the legal pages, the menus and the level's arrival.
 constexpr unsigned kFrames = 1000;
-constexpr uint32_t kMainSlot = 0;
-constexpr uint32_t kNoState = 0xFFFF;
 // Frames are dumped this often; a picture is taken from the first dump
 // at or after the moment it is wanted, at most a third of a second late
 // even at thirty frames a second.
@@ -79,27 +82,6 @@ constexpr uint32_t kPromptLetterPixels = 150;
 constexpr uint8_t kLetterAtLeast = 200;
 // The prompt's box: grey, blue a little above red and green.
 constexpr uint8_t kPromptLow = 40, kPromptHigh = 100;
-
-template <class Logic>
-const Logic* LogicNamed(uint32_t name)
-{
-    const GameObjHandle handle = GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_ALL, name);
-    GOGameObj* object = handle != kNoGameObjHandle ? GOGameObjMgr::ResolveHandle(handle, false) : nullptr;
-    if (object == nullptr || object->logicInstances == nullptr)
-        return nullptr;
-    return static_cast<const Logic*>(object->logicInstances->GetLogic());
-}
-
-// A screen's state: "gone" without its object (its package not loaded, or
-// unloaded), "rest" without a state.
-std::string StateOf(uint32_t name)
-{
-    const auto* logic = LogicNamed<BaseObject>(name);
-    if (logic == nullptr)
-        return "gone";
-    const uint32_t state = logic->GetCurrentState(kMainSlot);
-    return state == kNoState ? "rest" : std::to_string(state);
-}
 
 std::string WindowText(uint32_t name)
 {
@@ -243,14 +225,6 @@ protected:
 
     Watch mWatch;
 };
-
-uint32_t Count(const PngPicture& picture, bool (*match)(const uint8_t*))
-{
-    uint32_t count = 0;
-    for (size_t p = 0; p + 2 < picture.rgb.size(); p += PngPicture::kChannels)
-        count += match(&picture.rgb[p]) ? 1 : 0;
-    return count;
-}
 
 bool Lit(const uint8_t* c)
 {

@@ -37,10 +37,14 @@
 #include "Gamelogic/Sample/SampleRelay.h"
 #include "HeroTraceTest.h"
 #include "PngPicture.h"
+#include "SampleScreenWatch.h"
 
 namespace SampleMapTest_cpp {
 
 namespace {
+
+using samplescreens::LogicNamed;
+using samplescreens::Count;
 
 using namespace samplehero::hub;
 using Map = HUDLevelSelectionMap;
@@ -85,15 +89,6 @@ constexpr float kHundredths = 100.0f;
 uint32_t NameCrc(const char* name)
 {
     return BUCRCGenerate(name);
-}
-
-const BaseObject* LogicNamed(uint32_t name)
-{
-    const GameObjHandle handle = GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_ALL, name);
-    GOGameObj* object = handle != kNoGameObjHandle ? GOGameObjMgr::ResolveHandle(handle, false) : nullptr;
-    if (object == nullptr || object->logicInstances == nullptr)
-        return nullptr;
-    return static_cast<const BaseObject*>(object->logicInstances->GetLogic());
 }
 
 std::string StateText(const BaseObject* logic)
@@ -240,14 +235,6 @@ protected:
     // first walk ended.
     int mWalkedToX = 0, mWalkedToY = 0;
 };
-
-uint32_t Count(const PngPicture& picture, bool (*match)(const uint8_t*))
-{
-    uint32_t count = 0;
-    for (size_t p = 0; p + 2 < picture.rgb.size(); p += PngPicture::kChannels)
-        count += match(&picture.rgb[p]) ? 1 : 0;
-    return count;
-}
 
 bool Letter(const uint8_t* c)
 {

@@ -30,11 +30,16 @@
 #include "PngPicture.h"
 #include "SampleFrontEndFrames.h"
 #include "SampleProgramTest.h"
+#include "SampleScreenWatch.h"
 #include "host/host.h"
 
 namespace SamplePauseScreensTest_cpp {
 
 namespace {
+
+using samplescreens::LogicNamed;
+using samplescreens::StateOf;
+using samplescreens::Count;
 
 constexpr const char* kSettingsScript = "input/SamplePauseSettings.txt";
 constexpr const char* kShopScript = "input/SamplePauseShop.txt";
@@ -44,8 +49,6 @@ constexpr unsigned kSettingsFrames = 1260;
 constexpr unsigned kShopFrames = 2060;
 // The continued level loaded and running.
 constexpr unsigned kContinueFrames = 300 + kSampleFrontEndFrames;
-constexpr uint32_t kMainSlot = 0;
-constexpr uint32_t kNoState = 0xFFFF;
 constexpr uint32_t kSaveSlot = 0;
 constexpr int64_t kDumpEvery = 10;
 // A picture is taken once the screen has settled after what it shows.
@@ -72,25 +75,6 @@ constexpr uint8_t kLetterAtLeast = 200;
 uint32_t NameCrc(const char* name)
 {
     return BUCRCGenerate(name);
-}
-
-const BaseObject* LogicNamed(uint32_t name)
-{
-    const GameObjHandle handle = GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_ALL, name);
-    GOGameObj* object = handle != kNoGameObjHandle ? GOGameObjMgr::ResolveHandle(handle, false) : nullptr;
-    if (object == nullptr || object->logicInstances == nullptr)
-        return nullptr;
-    return static_cast<const BaseObject*>(object->logicInstances->GetLogic());
-}
-
-// A logic's state: "gone" without its object, "rest" without a state.
-std::string StateOf(uint32_t name)
-{
-    const BaseObject* logic = LogicNamed(name);
-    if (logic == nullptr)
-        return "gone";
-    const uint32_t state = logic->GetCurrentState(kMainSlot);
-    return state == kNoState ? "rest" : std::to_string(state);
 }
 
 std::string YesNo(bool value)
@@ -146,14 +130,6 @@ private:
     int64_t mSwitchedAt = -1;
     int64_t mBoughtAt = -1;
 };
-
-uint32_t Count(const PngPicture& picture, bool (*match)(const uint8_t*))
-{
-    uint32_t count = 0;
-    for (size_t p = 0; p + 2 < picture.rgb.size(); p += PngPicture::kChannels)
-        count += match(&picture.rgb[p]) ? 1 : 0;
-    return count;
-}
 
 bool BrightRed(const uint8_t* c)
 {

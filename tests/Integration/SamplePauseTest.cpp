@@ -40,6 +40,7 @@
 #include "GoldenText.h"
 #include "PngPicture.h"
 #include "SampleProgramTest.h"
+#include "SampleScreenWatch.h"
 #include "host/host.h"
 #include "host/input_script.h"
 #include "nn/fs.h"
@@ -49,11 +50,13 @@ namespace SamplePauseTest_cpp {
 
 namespace {
 
+using samplescreens::LogicNamed;
+using samplescreens::StateOf;
+using samplescreens::Count;
+
 constexpr const char* kScript = "input/SampleGamePause.txt";
 // Well past the quit, the front end's return and the level's start again.
 constexpr unsigned kFrames = 1800;
-constexpr uint32_t kMainSlot = 0;
-constexpr uint32_t kNoState = 0xFFFF;
 constexpr int64_t kDumpEvery = 10;
 // A picture is taken once the screen has settled: the phone a second
 // after it opens, the question a second after it is asked (its frame has
@@ -80,25 +83,6 @@ constexpr uint8_t kPanelBlueAtLeast = 60, kPanelRedAtMost = 60;
 // screen's title line of the pause ("GAME PAUSED").
 constexpr uint32_t kQuitEntryTop = 176, kQuitEntryBottom = 204;
 constexpr uint32_t kPauseTitleTop = 82, kPauseTitleBottom = 115;
-
-const BaseObject* LogicNamed(uint32_t name)
-{
-    const GameObjHandle handle = GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_ALL, name);
-    GOGameObj* object = handle != kNoGameObjHandle ? GOGameObjMgr::ResolveHandle(handle, false) : nullptr;
-    if (object == nullptr || object->logicInstances == nullptr)
-        return nullptr;
-    return static_cast<const BaseObject*>(object->logicInstances->GetLogic());
-}
-
-// A logic's state: "gone" without its object, "rest" without a state.
-std::string StateOf(uint32_t name)
-{
-    const BaseObject* logic = LogicNamed(name);
-    if (logic == nullptr)
-        return "gone";
-    const uint32_t state = logic->GetCurrentState(kMainSlot);
-    return state == kNoState ? "rest" : std::to_string(state);
-}
 
 std::string WindowText(uint32_t name)
 {
@@ -212,18 +196,6 @@ protected:
 
     Watch mWatch{&NameCrc};
 };
-
-// Within the rows [top, bottom) only, when given.
-uint32_t Count(const PngPicture& picture, bool (*match)(const uint8_t*), uint32_t top = 0, uint32_t bottom = UINT32_MAX)
-{
-    const size_t row = size_t(picture.width) * PngPicture::kChannels;
-    const size_t first = size_t(top) * row;
-    const size_t end = std::min(picture.rgb.size(), bottom == UINT32_MAX ? picture.rgb.size() : size_t(bottom) * row);
-    uint32_t count = 0;
-    for (size_t p = first; p + 2 < end; p += PngPicture::kChannels)
-        count += match(&picture.rgb[p]) ? 1 : 0;
-    return count;
-}
 
 bool Letter(const uint8_t* c)
 {
