@@ -2,6 +2,8 @@
 // it for the play instances of the sounds played on its behalf.
 #pragma once
 
+#include <cstdint>
+
 #include "SoundEngine/SeAudiolib/CSeIndexable.h"
 
 class CSeLimiter;
@@ -19,4 +21,25 @@ public:
     // here; null without memory.
     virtual CSePBI* CreatePBI(CSeSoundBase* sound, CSeSource* source, const SePBIParams& params,
                               const PriorityInfoCurrent& priority, CSeLimiter* amLimiter, CSeLimiter* busLimiter);
+
+    // An instigator that strings chains one after another (a dynamic
+    // sequence) says whether a continuous instance whose chain has run out
+    // asks it for the node that follows; the preliminary ask comes while the
+    // instance starts, the last as it ends.
+    virtual bool ChainsItems(bool isPreliminary) const
+    {
+        (void)isPreliminary;
+        return false;
+    }
+    // The node that follows a finished chain (0 for none), the wait before
+    // it in samples and whether it joins sample-accurately.
+    virtual SeUniqueID NextChainedItem(bool isPreliminary, uint32_t& out_delaySamples, bool& out_sampleAccurate)
+    {
+        (void)isPreliminary;
+        out_delaySamples = 0;
+        out_sampleAccurate = false;
+        return 0;
+    }
+    // The last instance of the current item has ended.
+    virtual void NotifyChainEnd() {}
 };
