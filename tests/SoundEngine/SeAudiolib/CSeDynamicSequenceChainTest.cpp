@@ -282,6 +282,26 @@ TEST_F(CSeDynamicSequenceChainTest, StopOrBreakMidItemEndsTheChain)
     }
 }
 
+// Between two items, a missing node and an empty item are reported ended
+// in playlist order and skipped; the chain goes on with the next item.
+TEST_F(CSeDynamicSequenceChainTest, ItemsThatCannotStartAreSkippedOnTheWay)
+{
+    constexpr SeUniqueID kMissing = 0xBFF;
+    Open(CSeDynamicSequence::DynamicSequenceType_NormalTransition);
+    Add(Sound(0));
+    Add(kMissing);
+    Add(0);
+    Add(Sound(1));
+    ASSERT_EQ(mSequence->Play(0, SeCurveInterpolation_Linear), SE_Success);
+    Run();
+    const int64_t first = Find(kLevels[0]);
+    ASSERT_GE(first, 0);
+    EXPECT_GE(Find(kLevels[1], static_cast<size_t>(first + kSamples)), 0);
+    EXPECT_EQ(gEnded, (std::vector<SeUniqueID>{Sound(0), kMissing, 0, Sound(1)}));
+    EXPECT_EQ(mSequence->m_eState, CSeDynamicSequence::State_Waiting);
+    ExpectDone();
+}
+
 // An empty playlist ends cleanly: the sequence waits with nothing playing
 // or reported; an item added later plays, is reported, and the sequence
 // waits again, an empty item after it reported on the way.

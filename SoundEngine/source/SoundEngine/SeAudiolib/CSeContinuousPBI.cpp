@@ -324,7 +324,7 @@ void CSeContinuousPBI::Term(bool failedToInit)
     // Nothing more of this item follows: its end is told before the next
     // item can start.
     if (m_pInstigator && (m_ulNextElementToPlay == 0 || m_bNextFromInstigator))
-        m_pInstigator->NotifyChainEnd();
+        m_pInstigator->NotifyChainEnd(m_bNextFromInstigator && !m_bTerminatedByStop);
     if (m_ulNextElementToPlay == 0 && g_pAudioMgr)
         g_pAudioMgr->ClearCrossFadeOccurence(this);
     const bool crossFadeCut = m_bWasPreStopped && IsCrossFade(m_eTransitionMode);
@@ -359,6 +359,7 @@ void CSeContinuousPBI::_Stop(SePBIStopMode mode, bool isFromTransition, bool has
 {
     m_bIsNextPrepared = true;
     m_bAskInstigatorAtEnd = false;
+    m_bNextFromInstigator = false;
     m_ulNextElementToPlay = 0;
     ReleaseList();
     CSePBI::_Stop(mode, isFromTransition, hasNotStarted);

@@ -63,8 +63,9 @@ public:
     bool m_bIsNextPrepared = false;
     // The instigator is asked for the next chain when this one ends.
     bool m_bAskInstigatorAtEnd = false;
-    // The next element came from the instigator: its wait in samples and
-    // whether it keeps this chain's sequence id.
+    // The next element came from the instigator (and is started by this
+    // instance, or was already): its wait in samples and whether it keeps
+    // this chain's sequence id.
     bool m_bNextFromInstigator = false;
     bool m_bNextKeepsSequenceID = false;
     int32_t m_iNextDelay = 0;

@@ -113,16 +113,21 @@ SeUniqueID CSeDynamicSequence::NextChainedItem(bool isPreliminary, uint32_t& out
     }
 }
 
-void CSeDynamicSequence::NotifyChainEnd()
+void CSeDynamicSequence::NotifyChainEnd(bool handsOver)
 {
     if (m_playingItem.audioNodeID != 0)
         EndPlayingItem();
     if (m_queuedItem.audioNodeID == 0)
         return;
-    if (m_bQueuedItemStarted)
+    if (m_bQueuedItemStarted) {
         PromoteQueuedItem();
-    else if (m_eState == State_Stopped)
+    } else if (!handsOver) {
+        // Nothing will start it (a stop or break came first): it goes back,
+        // and a sequence still playing waits to be resumed.
         ReturnQueuedItem();
+        if (m_eState == State_Playing)
+            m_eState = State_Waiting;
+    }
 }
 
 void CSeDynamicSequence::ReturnQueuedItem()

@@ -74,7 +74,7 @@ public:
     // ends is reported ended and the queued one becomes the playing one.
     bool ChainsItems(bool isPreliminary) const override;
     SeUniqueID NextChainedItem(bool isPreliminary, uint32_t& out_delaySamples, bool& out_sampleAccurate) override;
-    void NotifyChainEnd() override;
+    void NotifyChainEnd(bool handsOver) override;
 
     SERESULT Play(SeTimeMs ms, SeCurveInterpolation curve);
     void Pause(SeTimeMs ms, SeCurveInterpolation curve);

@@ -40,6 +40,7 @@ public:
         out_sampleAccurate = false;
         return 0;
     }
-    // The last instance of the current item has ended.
-    virtual void NotifyChainEnd() {}
+    // The last instance of the current item has ended; handsOver when it
+    // is about to start the node the instigator gave.
+    virtual void NotifyChainEnd(bool handsOver) { (void)handsOver; }
 };
