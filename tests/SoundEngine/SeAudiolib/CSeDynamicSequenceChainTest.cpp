@@ -19,6 +19,8 @@
 #include "SoundEngine/SeAudiolib/CSePlayingMgr.h"
 #include "SoundEngine/SeAudiolib/CSeRegistryMgr.h"
 #include "SoundEngine/SeAudiolib/CSeURenderer.h"
+#include "SoundEngine/SeAudiolib/SeExternalSourceArray.h"
+#include "SoundEngine/SeAudiolib/SePendingAction.h"
 #include "SoundEngine/SeAudiolib/SoundEngine.h"
 #include "host/dsp.h"
 #include "nn/snd.h"
@@ -280,6 +282,30 @@ TEST_F(CSeDynamicSequenceChainTest, StopOrBreakMidItemEndsTheChain)
             EXPECT_LT(heard, kSamples);
         }
     }
+}
+
+// The next item is started with its own external sources, not those of the
+// item before; every reference is given back by the end.
+TEST_F(CSeDynamicSequenceChainTest, TheNextItemPlaysWithItsOwnExternalSources)
+{
+    Open(CSeDynamicSequence::DynamicSequenceType_NormalTransition);
+    char name[] = "line.wav";
+    const SeExternalSourceInfo info{1, 2, name, nullptr, 0, 0};
+    SeExternalSourceArray* sources = SeExternalSourceArray::Create(1, &info);
+    ASSERT_NE(sources, nullptr);
+    Add(Sound(0));
+    // The playlist takes over the array's reference.
+    EXPECT_NE(mSequence->m_playList.AddLast({Sound(1), kDelayMs, nullptr, sources}), nullptr);
+    ASSERT_EQ(mSequence->Play(0, SeCurveInterpolation_Linear), SE_Success);
+    for (uint32_t f = 0; f < kMaxFrames && g_pAudioMgr->NumPending() == 0; ++f)
+        Step();
+    const SePendingAction* next = CSeAudioMgrTestAccess::FirstPending(*g_pAudioMgr);
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(next->UserParam.CustomParam.pExternalSrcs, sources);
+    EXPECT_EQ(next->UserParam.PlayingID, kPid);
+    Run();
+    EXPECT_EQ(gEnded, (std::vector<SeUniqueID>{Sound(0), Sound(1)}));
+    ExpectDone();
 }
 
 // Between two items, a missing node and an empty item are reported ended

@@ -213,8 +213,9 @@ bool CSeContinuousPBI::TakeInstigatorsNext(bool isPreliminary)
 CSeActionPlayAndContinue* CSeContinuousPBI::CreateNextAction(SePendingAction*& out_pending)
 {
     BU_ASSERT(m_ulNextElementToPlay != 0, "an action is made for a chosen next item");
+    const UserParams* chained = m_bNextFromInstigator ? m_pInstigator->ChainedUserParams() : nullptr;
     CSeActionPlayAndContinue* action = CSeActionPlayAndContinue::CreateContinuation(
-        m_spContList, m_ulNextElementToPlay, m_pGameObj, m_UserParams, out_pending);
+        m_spContList, m_ulNextElementToPlay, m_pGameObj, chained ? *chained : m_UserParams, out_pending);
     if (!action)
         return nullptr;
     action->m_ulPauseCount = m_ulPauseCount;

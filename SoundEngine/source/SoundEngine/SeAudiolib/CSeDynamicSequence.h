@@ -75,6 +75,7 @@ public:
     bool ChainsItems(bool isPreliminary) const override;
     SeUniqueID NextChainedItem(bool isPreliminary, uint32_t& out_delaySamples, bool& out_sampleAccurate) override;
     void NotifyChainEnd(bool handsOver) override;
+    const UserParams* ChainedUserParams() const override { return &m_userParams; }
 
     SERESULT Play(SeTimeMs ms, SeCurveInterpolation curve);
     void Pause(SeTimeMs ms, SeCurveInterpolation curve);

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "SoundEngine/SeAudiolib/CSeIndexable.h"
+#include "SoundEngine/SeAudiolib/SeTypes.h"
 
 class CSeLimiter;
 class CSePBI;
@@ -40,6 +41,9 @@ public:
         out_sampleAccurate = false;
         return 0;
     }
+    // The user parameters the node it gave plays with (its own external
+    // sources); null to keep the finished chain's.
+    virtual const UserParams* ChainedUserParams() const { return nullptr; }
     // The last instance of the current item has ended; handsOver when it
     // is about to start the node the instigator gave.
     virtual void NotifyChainEnd(bool handsOver) { (void)handsOver; }
