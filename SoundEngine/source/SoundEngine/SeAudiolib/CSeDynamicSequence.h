@@ -71,7 +71,8 @@ public:
     // The chains of the items follow one another: a chain that runs out
     // asks for the next item (a sample-accurate sequence as its last
     // instance starts, otherwise as it ends); the item whose last instance
-    // ends is reported ended and the queued one becomes the playing one.
+    // ends is reported ended, and a queued item that nothing will start
+    // goes back to the playlist.
     bool ChainsItems(bool isPreliminary) const override;
     SeUniqueID NextChainedItem(bool isPreliminary, uint32_t& out_delaySamples, bool& out_sampleAccurate) override;
     void NotifyChainEnd(bool handsOver) override;
