@@ -62,6 +62,13 @@ public:
         return node ? node->item->pAction->GetDelayTime() : -1;
     }
 
+    // The first waiting action; null when none waits.
+    static const SePendingAction* FirstPending(CSeAudioMgr& mgr)
+    {
+        const auto* node = mgr.m_mmapPending.First();
+        return node ? node->item : nullptr;
+    }
+
     // The audio thread ends after its next pass.
     static void StopThreadAfterNextPass(CSeAudioMgr& mgr) { mgr.m_audioThread.m_bStopThread = true; }
 };

@@ -141,7 +141,7 @@ bool CSeContinuousPBI::LeadsToTriggerRate(CSeContinuationList* list)
 
 void CSeContinuousPBI::PrepareNextToPlay(bool isPreliminary)
 {
-    if (m_bIsNextPrepared || !m_spContList)
+    if (m_bIsNextPrepared || (!m_spContList && !m_bAskInstigatorAtEnd))
         return;
     while (m_spContList && !m_spContList->IsEmpty()) {
         CSeContinueListItem& item = m_spContList->Last();
@@ -176,20 +176,53 @@ void CSeContinuousPBI::PrepareNextToPlay(bool isPreliminary)
         m_spContList->RemoveLast();
     }
     ReleaseList();
+    if (m_pInstigator && m_pInstigator->ChainsItems(isPreliminary)) {
+        m_bAskInstigatorAtEnd = false;
+        if (TakeInstigatorsNext(isPreliminary))
+            return;
+    } else if (isPreliminary && m_pInstigator && m_pInstigator->ChainsItems(false)) {
+        // Asked again as this instance ends.
+        m_bAskInstigatorAtEnd = true;
+        return;
+    }
     m_bIsNextPrepared = true;
+}
+
+bool CSeContinuousPBI::TakeInstigatorsNext(bool isPreliminary)
+{
+    uint32_t delay = 0;
+    bool sampleAccurate = false;
+    const SeUniqueID next = m_pInstigator->NextChainedItem(isPreliminary, delay, sampleAccurate);
+    if (next == 0)
+        return false;
+    m_spContList = CSeContinuationList::Create();
+    if (!m_spContList)
+        return false;
+    // A new item starts a new history.
+    m_PlayHistoryForNextToPlay = PlayHistory{};
+    m_ulNextElementToPlay = next;
+    m_bNextFromInstigator = true;
+    m_bNextKeepsSequenceID = sampleAccurate;
+    m_iNextDelay = static_cast<int32_t>(delay);
+    m_eTransitionMode = sampleAccurate && delay == 0 ? SeTransitionMode_SampleAccurate : SeTransitionMode_Delay;
+    m_fTransitionTime = static_cast<float>(delay);
+    m_bIsNextPrepared = true;
+    return true;
 }
 
 CSeActionPlayAndContinue* CSeContinuousPBI::CreateNextAction(SePendingAction*& out_pending)
 {
     BU_ASSERT(m_ulNextElementToPlay != 0, "an action is made for a chosen next item");
+    const UserParams* chained = m_bNextFromInstigator ? m_pInstigator->ChainedUserParams() : nullptr;
     CSeActionPlayAndContinue* action = CSeActionPlayAndContinue::CreateContinuation(
-        m_spContList, m_ulNextElementToPlay, m_pGameObj, m_UserParams, out_pending);
+        m_spContList, m_ulNextElementToPlay, m_pGameObj, chained ? *chained : m_UserParams, out_pending);
     if (!action)
         return nullptr;
     action->m_ulPauseCount = m_ulPauseCount;
     action->SetHistory(m_PlayHistoryForNextToPlay);
     action->SetInstigator(m_pInstigator);
-    action->SetPathInfo(m_PathInfo);
+    // A new item of the instigator starts without this item's path.
+    action->SetPathInfo(m_bNextFromInstigator ? SePathInfo{nullptr, 0} : m_PathInfo);
     return action;
 }
 
@@ -266,8 +299,13 @@ void CSeContinuousPBI::PrepareSampleAccurateTransition()
 
 int32_t CSeContinuousPBI::TermDelay(CSeActionPlayAndContinue* action, bool failedToInit) const
 {
-    const int32_t transition =
+    int32_t transition =
         m_eTransitionMode == SeTransitionMode_Delay ? SeMath::MsToSamplesRounded(m_fTransitionTime) : 0;
+    if (m_bNextFromInstigator) {
+        transition = m_iNextDelay;
+        if (m_bNextKeepsSequenceID)
+            action->SetSequenceID(m_SeqID);
+    }
     if (failedToInit || m_bPlayFailed) {
         action->SetIsFirstPlay(m_bIsFirstPlay);
         const auto minWait = static_cast<int32_t>(
@@ -284,6 +322,10 @@ void CSeContinuousPBI::Term(bool failedToInit)
 {
     DecrementPlayCount();
     PrepareNextToPlay(false);
+    // Nothing more of this item follows: its end is told before the next
+    // item can start.
+    if (m_pInstigator && (m_ulNextElementToPlay == 0 || m_bNextFromInstigator))
+        m_pInstigator->NotifyChainEnd(m_bNextFromInstigator && !m_bTerminatedByStop);
     if (m_ulNextElementToPlay == 0 && g_pAudioMgr)
         g_pAudioMgr->ClearCrossFadeOccurence(this);
     const bool crossFadeCut = m_bWasPreStopped && IsCrossFade(m_eTransitionMode);
@@ -317,6 +359,8 @@ void CSeContinuousPBI::Term(bool failedToInit)
 void CSeContinuousPBI::_Stop(SePBIStopMode mode, bool isFromTransition, bool hasNotStarted)
 {
     m_bIsNextPrepared = true;
+    m_bAskInstigatorAtEnd = false;
+    m_bNextFromInstigator = false;
     m_ulNextElementToPlay = 0;
     ReleaseList();
     CSePBI::_Stop(mode, isFromTransition, hasNotStarted);
@@ -325,6 +369,13 @@ void CSeContinuousPBI::_Stop(SePBIStopMode mode, bool isFromTransition, bool has
 void CSeContinuousPBI::PlayToEnd(CSeParameterNodeBase* node)
 {
     const SeUniqueID target = node ? node->ID() : 0;
+    // Played to its end: no other chain follows.
+    m_bAskInstigatorAtEnd = false;
+    if (m_bNextFromInstigator) {
+        m_bNextFromInstigator = false;
+        m_ulNextElementToPlay = 0;
+        ReleaseList();
+    }
     CSeParameterNodeBase* element =
         m_ulNextElementToPlay != 0 ? g_pIndex->m_idxAudioNode.GetPtrAndAddRef(m_ulNextElementToPlay) : nullptr;
     if (!m_bIsNextPrepared || !element || IsOrIsBelow(element, target)) {

@@ -61,6 +61,14 @@ public:
     bool m_bIsFirstPlay;
     bool m_bIsContinuousPaused = false;
     bool m_bIsNextPrepared = false;
+    // The instigator is asked for the next chain when this one ends.
+    bool m_bAskInstigatorAtEnd = false;
+    // The next element came from the instigator (and is started by this
+    // instance, or was already): its wait in samples and whether it keeps
+    // this chain's sequence id.
+    bool m_bNextFromInstigator = false;
+    bool m_bNextKeepsSequenceID = false;
+    int32_t m_iNextDelay = 0;
 
 private:
     // The play of the prepared element with the chain's common data; null
@@ -75,4 +83,7 @@ private:
     bool IsSeekIgnored() const;
     // The successor's wait in Term.
     int32_t TermDelay(CSeActionPlayAndContinue* action, bool failedToInit) const;
+    // Once the chain has run out: takes the instigator's next node with a
+    // fresh continuation list; false when it has none.
+    bool TakeInstigatorsNext(bool isPreliminary);
 };

@@ -18,6 +18,12 @@ namespace {
 
 constexpr uint64_t kMsPerSecond = 1000;
 
+// An item's delay in sample frames, truncated.
+uint32_t DelayToFrames(SeTimeMs delay)
+{
+    return static_cast<uint32_t>(static_cast<uint64_t>(delay) * SE_CORE_SAMPLERATE / kMsPerSecond);
+}
+
 void ReleaseSources(SeExternalSourceArray* sources)
 {
     if (sources)
@@ -64,9 +70,97 @@ CSePBI* CSeDynamicSequence::CreatePBI(CSeSoundBase* sound, CSeSource* source, co
 {
     if (params.eType == SePBIType_Plain || !params.pContinuousParams)
         return CSePBIAware::CreatePBI(sound, source, params, priority, amLimiter, busLimiter);
+    if (m_queuedItem.audioNodeID != 0) {
+        if (m_playingItem.audioNodeID == 0)
+            PromoteQueuedItem();
+        else
+            m_bQueuedItemStarted = true;
+    }
     return SeNew<CSeContinuousPBI>(g_DefaultPoolId, sound, source, params.pGameObj, *params.pContinuousParams,
                                    params.userParams, params.playHistory, params.bIsFirst, params.sequenceID, this,
                                    priority, amLimiter, busLimiter);
+}
+
+bool CSeDynamicSequence::ChainsItems(bool isPreliminary) const
+{
+    if (m_eState != State_Playing)
+        return false;
+    return !isPreliminary || m_eDynamicSequenceType == DynamicSequenceType_SampleAccurate;
+}
+
+SeUniqueID CSeDynamicSequence::NextChainedItem(bool isPreliminary, uint32_t& out_delaySamples, bool& out_sampleAccurate)
+{
+    out_delaySamples = 0;
+    out_sampleAccurate = m_eDynamicSequenceType == DynamicSequenceType_SampleAccurate && m_uSequenceID != 0;
+    // As the last instance ends, its item is over before the next is taken.
+    if (!isPreliminary)
+        EndPlayingItem();
+    for (;;) {
+        SeTimeMs delay = 0;
+        void* customInfo = nullptr;
+        const SeUniqueID nodeID = _GetNextToPlay(delay, customInfo);
+        SetExternalSources(m_queuedItem.pExternalSrcs);
+        if (nodeID == 0)
+            return 0;
+        if (CSeParameterNodeBase* node = g_pIndex->m_idxAudioNode.GetPtrAndAddRef(nodeID)) {
+            node->Release();
+            out_delaySamples = DelayToFrames(delay);
+            return nodeID;
+        }
+        // An item that cannot start is skipped, as by Play.
+        ClearQueuedItem();
+        g_pPlayingMgr->NotifyEndOfDynamicSequenceItem(PlayingID(), nodeID, customInfo);
+    }
+}
+
+void CSeDynamicSequence::NotifyChainEnd(bool handsOver)
+{
+    if (m_playingItem.audioNodeID != 0)
+        EndPlayingItem();
+    if (m_queuedItem.audioNodeID == 0)
+        return;
+    if (m_bQueuedItemStarted) {
+        PromoteQueuedItem();
+    } else if (!handsOver) {
+        // Nothing will start it (a stop or break came first): it goes back,
+        // and a sequence still playing waits to be resumed.
+        ReturnQueuedItem();
+        if (m_eState == State_Playing)
+            m_eState = State_Waiting;
+    }
+}
+
+void CSeDynamicSequence::ReturnQueuedItem()
+{
+    {
+        BUScopedLock<CSeLock> guard(m_lockPlaylist);
+        // The playlist takes over the item's external-source reference.
+        if (m_playList.Insert(0, m_queuedItem)) {
+            m_queuedItem = {};
+            m_bQueuedItemStarted = false;
+            return;
+        }
+    }
+    ClearQueuedItem();
+}
+
+void CSeDynamicSequence::EndPlayingItem()
+{
+    if (m_playingItem.audioNodeID == 0)
+        return;
+    const PlaylistItem ended = m_playingItem;
+    m_playingItem = {};
+    g_pPlayingMgr->NotifyEndOfDynamicSequenceItem(PlayingID(), ended.audioNodeID, ended.pCustomInfo);
+    ReleaseSources(ended.pExternalSrcs);
+}
+
+void CSeDynamicSequence::PromoteQueuedItem()
+{
+    // The item's external-source reference moves with it.
+    ReleaseSources(m_playingItem.pExternalSrcs);
+    m_playingItem = m_queuedItem;
+    m_queuedItem = {};
+    m_bQueuedItemStarted = false;
 }
 
 void CSeDynamicSequence::SetGameObject(CSeRegisteredObj* gameObj)
@@ -90,6 +184,7 @@ void CSeDynamicSequence::ClearQueuedItem()
 {
     ReleaseSources(m_queuedItem.pExternalSrcs);
     m_queuedItem = {};
+    m_bQueuedItemStarted = false;
 }
 
 template <class F>
@@ -118,10 +213,11 @@ SERESULT CSeDynamicSequence::Play(SeTimeMs ms, SeCurveInterpolation curve)
         if (nodeID == 0)
             return SE_Success;
         if (_PlayNode(nodeID, delay, ms, curve) == SE_Success) {
-            // Started: the item now plays (its external-source reference moves with it).
-            ReleaseSources(m_playingItem.pExternalSrcs);
-            m_playingItem = m_queuedItem;
-            m_queuedItem = {};
+            // Its first instance has normally made it the playing item, or
+            // waits for the playing one to end; without an instance it plays
+            // from now.
+            if (m_queuedItem.audioNodeID != 0 && !m_bQueuedItemStarted)
+                PromoteQueuedItem();
             return SE_Success;
         }
         g_pPlayingMgr->NotifyEndOfDynamicSequenceItem(PlayingID(), nodeID, customInfo);
@@ -181,7 +277,7 @@ SERESULT CSeDynamicSequence::_PlayNode(SeUniqueID nodeID, SeTimeMs delay, SeTime
     if (sources)
         sources->AddRef();
     params.ePlaybackState = SePlaybackState_Playing;
-    params.uFrameOffset = static_cast<uint32_t>(static_cast<uint64_t>(delay) * SE_CORE_SAMPLERATE / kMsPerSecond);
+    params.uFrameOffset = DelayToFrames(delay);
     params.pContinuousParams = &chainParams;
     params.bIsFirst = true;
     if (m_eDynamicSequenceType == DynamicSequenceType_SampleAccurate && m_uSequenceID == 0) {

@@ -62,9 +62,21 @@ public:
     // The last release leaves the index and frees the sequence.
     void Release() override;
 
-    // The instances of the items' chains are continuous ones.
+    // The instances of the items' chains are continuous ones; the first
+    // instance of the queued item makes it the playing one (once the
+    // playing item has ended).
     CSePBI* CreatePBI(CSeSoundBase* sound, CSeSource* source, const SePBIParams& params,
                       const PriorityInfoCurrent& priority, CSeLimiter* amLimiter, CSeLimiter* busLimiter) override;
+
+    // The chains of the items follow one another: a chain that runs out
+    // asks for the next item (a sample-accurate sequence as its last
+    // instance starts, otherwise as it ends); the item whose last instance
+    // ends is reported ended, and a queued item that nothing will start
+    // goes back to the playlist.
+    bool ChainsItems(bool isPreliminary) const override;
+    SeUniqueID NextChainedItem(bool isPreliminary, uint32_t& out_delaySamples, bool& out_sampleAccurate) override;
+    void NotifyChainEnd(bool handsOver) override;
+    const UserParams* ChainedUserParams() const override { return &m_userParams; }
 
     SERESULT Play(SeTimeMs ms, SeCurveInterpolation curve);
     void Pause(SeTimeMs ms, SeCurveInterpolation curve);
@@ -94,11 +106,21 @@ public:
     uint32_t m_uSequenceID = 0;
 
 private:
+    // The queued item's first instance exists while the playing item's
+    // still plays (a sample-accurate join): it plays once that one ends.
+    bool m_bQueuedItemStarted = false;
+
     // The next item's node (0 when none), queued with a reference on its
     // external sources; empty items are reported ended on the way.
     SeUniqueID _GetNextToPlay(SeTimeMs& out_delay, void*& out_customInfo);
     SERESULT _PlayNode(SeUniqueID nodeID, SeTimeMs delay, SeTimeMs ms, SeCurveInterpolation curve);
     SERESULT _Stop(StopMode mode, SeTimeMs ms, SeCurveInterpolation curve);
+    // Reports the playing item ended and forgets it.
+    void EndPlayingItem();
+    // A queued item that will not start goes back to the playlist's front.
+    void ReturnQueuedItem();
+    // The queued item becomes the playing one.
+    void PromoteQueuedItem();
     // Forgets the queued item and its external-source reference.
     void ClearQueuedItem();
     // Sets the sequence's external sources (a reference on the new array).
