@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "BaseUtils/Debug/BUAssert.h"
 #include "BaseUtils/Math/BUMatrix.h"
 #include "BaseUtils/Math/BUPlane.h"
 #include "Engine/Graphics/Clipping/GRClipQueryResults.h"
@@ -58,6 +59,7 @@ bool GRBoxProjection::InPlanes(BUPlane* planes, BUMatrix& boxFrame, BUMatrix& te
 bool GRBoxProjection::CopyToHeap(GRVertex* block, unsigned bytes, unsigned count, unsigned& outCount,
                                  GRVertex*& outVertices)
 {
+    BU_ASSERT(size_t(count) * sizeof(GRVertex) <= bytes, "more vertices than the work block holds");
     GRVertex* copy = count != 0 ? new (std::nothrow) GRVertex[count] : nullptr;
     if (copy != nullptr)
         std::memcpy(copy, block, size_t(count) * sizeof(GRVertex));

@@ -222,6 +222,8 @@ const GRVertex* GRProjectedDecalBC::GetProjectedVertices(unsigned& count)
         GRVertex* vertices = nullptr;
         if (GRBoxProjection::InOctrees(box, mProjection, projected, vertices, kMaxProjectedTriangles,
                                        GRDecalsMgrBC::kAllMaterials)) {
+            BU_ASSERT(projected <= kMaxProjectedTriangles * kTriangleVertices && projected % kTriangleVertices == 0,
+                      "a projection past its triangle limit or with a partial triangle");
             mpVertices = vertices;
             muiVertexCount = projected;
         }

@@ -82,6 +82,17 @@ public:
         float mfEntryValue2 = 1.0f;
     };
 
+    // The entry of a fall a scripted move hands the hero to in the air: no
+    // cue or root motion, the move's blend, no aerial fall after it, gravity
+    // ramped in.
+    static EntryParams ScriptedEntry(float blendTime)
+    {
+        EntryParams entry;
+        entry.mfBlendTime = blendTime;
+        entry.mbAerialFallBlendStart = 0;
+        return entry;
+    }
+
     VantorFall();
 
     uint32_t GetModuleType() const override { return kModuleType; }

@@ -385,14 +385,7 @@ void VantorWebRushInteraction::TransitionToNextModule()
             return;
         VantorFall& fall = hero->GetFall();
         fall.SetOrientByVel(false);
-        VantorFall::EntryParams& entry = fall.GetEntryParams();
-        entry.muiEntryCue = kNoResourceHandle;
-        entry.mbRootMotion = 0;
-        entry.mfBlendTime = kfFallEntryBlend;
-        entry.mbAerialFallAfterEntry = 0;
-        entry.mbAerialFallBlendStart = 0;
-        entry.mbGravityRamp = 1;
-        entry.mfEntryValue2 = 1.0f;
+        fall.GetEntryParams() = VantorFall::ScriptedEntry(kfFallEntryBlend);
         hero->SafeSetNextMainModule(&fall);
         return;
     }

@@ -611,15 +611,7 @@ void Vantor_StagedEvent::AlignHeroEnd(const BXMatrix4& frame)
 
 VantorFall::EntryParams Vantor_StagedEvent::FallEntryParams()
 {
-    VantorFall::EntryParams entry;
-    entry.muiEntryCue = kNoResourceHandle;
-    entry.mbRootMotion = 0;
-    entry.mfBlendTime = kfFallEntryBlend;
-    entry.mbAerialFallAfterEntry = 0;
-    entry.mbAerialFallBlendStart = 0;
-    entry.mbGravityRamp = 1;
-    entry.mfEntryValue2 = 1.0f;
-    return entry;
+    return VantorFall::ScriptedEntry(kfFallEntryBlend);
 }
 
 // In the air the hero keeps the speed its body had and falls.

@@ -767,14 +767,7 @@ void Vantor_WebRushScripted::UpdateSwapModule(float)
         fall.SetOrientByVel(false);
         SetHeroVelocity(mvVelocity);
         fall.SetDefaultLandAnims();
-        VantorFall::EntryParams& entry = fall.GetEntryParams();
-        entry.muiEntryCue = kNoResourceHandle;
-        entry.mbRootMotion = 0;
-        entry.mfBlendTime = kfFallEntryBlend;
-        entry.mbAerialFallAfterEntry = 0;
-        entry.mbAerialFallBlendStart = 0;
-        entry.mbGravityRamp = 1;
-        entry.mfEntryValue2 = 1.0f;
+        fall.GetEntryParams() = VantorFall::ScriptedEntry(kfFallEntryBlend);
     }
     hero->SafeSetNextMainModule(mpNextModule);
 }
