@@ -1,10 +1,6 @@
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
 #include <limits>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,6 +17,7 @@
 #include "Engine/Resources/RZHierarchy.h"
 #include "Engine/Resources/RZModelTestFixture.h"
 #include "Engine/Resources/RZMotionTrail.h"
+#include "support/GoldenText.h"
 
 namespace GRMotionTrailMgrBCTest_cpp {
 
@@ -51,31 +48,12 @@ std::vector<HierarchyNode> TrailBones()
     return {root, spine, head};
 }
 
-std::string GoldenPath(const std::string& name)
-{
-    const char* root = std::getenv("GAME_TEST_SOURCE_DIR");
-    return std::string(root ? root : ".") + "/tests/Engine/Graphics/golden/" + name;
-}
-
-// Compares with the approved text; a difference keeps the text beside it
-// as name.actual.
 void ExpectGolden(const std::string& name, const std::string& text)
 {
-    std::ifstream in(GoldenPath(name));
-    std::stringstream approved;
-    approved << in.rdbuf();
-    if (approved.str() == text)
-        return;
-    std::ofstream(GoldenPath(name + ".actual")) << text;
-    ADD_FAILURE() << "differs from " << GoldenPath(name) << "; kept as " << name << ".actual";
+    golden::ExpectText("tests/Engine/Graphics/golden", name, text);
 }
 
-std::string Fixed(float value)
-{
-    char text[32];
-    std::snprintf(text, sizeof(text), "%.4f", double(value) == 0.0 ? 0.0 : double(value));
-    return text;
-}
+using golden::Fixed;
 
 class GRMotionTrailMgrBCTest : public RZModelTestT<GOGameObjTestFixture> {
 protected:
