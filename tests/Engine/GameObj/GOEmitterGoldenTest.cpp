@@ -2,7 +2,10 @@
 // settings after loading, then every living slot's age, life, position and
 // velocity after each step, with the engine's random numbers seeded. One
 // trace for the emission timers, one for the shapes particles start on,
-// one for the force fields.
+// one for the force fields; and the update throttling of an emitter a
+// scripted camera sees and loses as it passes.
+#include <cstdlib>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -236,6 +239,48 @@ TEST_F(GOEmitterGoldenTest, FieldsMoveParticlesAsApproved)
         cases.push_back({kind.name, Living(1.0f, 1.0f), emission, {kind.field}, Steps(6, 0.1f)});
     }
     golden::ExpectText(kFolder, "EmitterFields.txt", RunAll(cases));
+}
+
+// A scripted run past an emitter: the main camera sees it for five frames,
+// then not for five, while it comes near and goes away again. Seen, it
+// waits 0.1 s close by, 0.5 s at 20 units, 1 s at 40 and is not simulated
+// beyond 60; unseen, twice as long at each distance, without a cut-off.
+TEST_F(GOEmitterGoldenTest, UpdateFrequencyFollowsTheScriptedVisibilityAsApproved)
+{
+    TypeLiving(100.0f, 100.0f);
+    mCameras->Place(0, BUVector3(0, 0, 0), 1.0f);
+    mCameras->mMgr.Clip();
+    ASSERT_EQ(mCameras->mMgr.GetMainCamVisibilityMask(), 0x1u);
+    EmissionFields fields = Spraying(10.0f, 100);
+    fields.typeCrc = kType;
+    fields.curves[0].values = {0.0f, 0.1f, 20.0f, 0.5f, 40.0f, 1.0f, 60.0f};
+    fields.curves[1].values = {0.0f, 0.2f, 20.0f, 1.0f, 40.0f, 2.0f, 0.0f};
+    std::srand(kSeed);
+    BURandSeed() = kSeed;
+    GOEmitter* emitter = Registered({fields});
+    GRClipEntryBoxObj* entry = emitter->clipBox.GetEntry();
+    ASSERT_NE(entry, nullptr);
+    const float distances[] = {70, 62, 55, 48, 41, 34, 27, 20, 14, 8, 4, 2, 2, 4, 8,
+                               14, 20, 27, 34, 41, 48, 55, 62, 70, 70, 62, 50, 30, 10, 5};
+    constexpr float kStep = 1.0f / 30.0f;
+    std::string trace;
+    for (size_t frame = 0; frame < std::size(distances); ++frame) {
+        const bool seen = (frame / 5) % 2 == 0;
+        entry->muiVisibleCamMask = seen ? 1 : 0;
+        entry->mfNearestDistance = distances[frame];
+        const uint32_t counter = emitter->particleCounters[0];
+        const float timer = emitter->GetEmission(0)->timer;
+        emitter->Update(kStep);
+        const GEUpdateFrequencyData& f = emitter->emitterFrequency;
+        const bool simulated = emitter->GetEmission(0)->timer != timer || emitter->particleCounters[0] != counter;
+        trace += "frame " + std::to_string(frame + 1) + (seen ? " seen" : " unseen") + " at " +
+                 Fixed(distances[frame]) + (simulated ? " simulated" : " waits") + " gathered " +
+                 Fixed(f.mfAccumulatedTime) + " delays " + Fixed(f.mfDelayA) + " " + Fixed(f.mfDelayB) +
+                 " last distance " + Fixed(f.mfLastDistance) + " flags " + std::to_string(emitter->emitterFrequencyFlags) +
+                 " live " + std::to_string(emitter->GetEmission(0)->liveCount) + "\n";
+    }
+    emitter->Unregister(false);
+    golden::ExpectText(kFolder, "EmitterUpdateFrequency.txt", trace);
 }
 
 } // namespace
