@@ -260,7 +260,7 @@ TEST_F(GOEmitterGoldenTest, UpdateFrequencyFollowsTheScriptedVisibilityAsApprove
     GOEmitter* emitter = Registered({fields});
     GRClipEntryBoxObj* entry = emitter->clipBox.GetEntry();
     ASSERT_NE(entry, nullptr);
-    const float distances[] = {70, 62, 55, 48, 41, 34, 27, 20, 14, 8, 4, 2, 2, 4, 8,
+    const float distances[] = {70, 62, 55, 48, 41, 34, 27, 20, 14, 8,  4,  2,  2,  4,  8,
                                14, 20, 27, 34, 41, 48, 55, 62, 70, 70, 62, 50, 30, 10, 5};
     constexpr float kStep = 1.0f / 30.0f;
     std::string trace;
@@ -276,8 +276,9 @@ TEST_F(GOEmitterGoldenTest, UpdateFrequencyFollowsTheScriptedVisibilityAsApprove
         trace += "frame " + std::to_string(frame + 1) + (seen ? " seen" : " unseen") + " at " +
                  Fixed(distances[frame]) + (simulated ? " simulated" : " waits") + " gathered " +
                  Fixed(f.mfAccumulatedTime) + " delays " + Fixed(f.mfDelayA) + " " + Fixed(f.mfDelayB) +
-                 " last distance " + Fixed(f.mfLastDistance) + " flags " + std::to_string(emitter->emitterFrequencyFlags) +
-                 " live " + std::to_string(emitter->GetEmission(0)->liveCount) + "\n";
+                 " last distance " + Fixed(f.mfLastDistance) + " flags " +
+                 std::to_string(emitter->emitterFrequencyFlags) + " live " +
+                 std::to_string(emitter->GetEmission(0)->liveCount) + "\n";
     }
     emitter->Unregister(false);
     golden::ExpectText(kFolder, "EmitterUpdateFrequency.txt", trace);

@@ -3,23 +3,21 @@
 // dumped as the player sees it: one decal on each wall, projected along
 // the wall's normal, and one projected straight into the corner, which
 // both walls take a part of. The picture is compared with its approved
-// one within a small tolerance; a picture that differs is kept beside the
-// test output for review.
+// one.
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "../FramePicture.h"
 #include "../RenderPassFixture.h"
 #include "BaseUtils/Stream/BUMemStream.h"
 #include "Engine/Graphics/FX/GRDecalsMgr.h"
 #include "Engine/Graphics/GROctree.h"
 #include "Engine/Graphics/GRVertex.h"
-#include "Integration/PngPicture.h"
 #include "gpu/tiling.h"
 #include "support/writer/OctreeWriter.h"
 
@@ -31,9 +29,6 @@ using namespace romwriter;
 
 constexpr uint32_t kClearColour = 0x182028;
 constexpr uint32_t kEveryCamera = 0xFFFFFFFFu;
-constexpr int kFrames = 3;
-// Pixels along the decals' edges may round either way.
-constexpr uint32_t kEdgePixels = 40;
 constexpr uint16_t kTextureSide = 16;
 constexpr uint16_t kSourceConstant = 0x0E;
 // Grey-blue, opaque, as a combiner constant holds it: red in the top byte,
@@ -48,12 +43,6 @@ constexpr float kWallHalfHeight = 2.0f;
 constexpr float kDecalSize = 0.6f;
 // Fades far beyond what the test's camera sees.
 constexpr float kFadeStart = 100.0f, kFadeEnd = 200.0f;
-
-std::string ApprovedPath()
-{
-    const char* root = std::getenv("GAME_TEST_SOURCE_DIR");
-    return std::string(root ? root : ".") + "/tests/Engine/Graphics/golden/DecalsOnTwoWalls.png";
-}
 
 void PutF32(Bytes& b, float f)
 {
@@ -100,7 +89,8 @@ protected:
         o.materialNames = {{0x51000000, 0}};
         constexpr float kCentreZ = kApexZ - kWallReach / 2;
         Bytes vertices, indices;
-        const float columns[3][2] = {{-kWallReach, kApexZ - kWallReach}, {0.0f, kApexZ}, {kWallReach, kApexZ - kWallReach}};
+        const float columns[3][2] = {
+            {-kWallReach, kApexZ - kWallReach}, {0.0f, kApexZ}, {kWallReach, kApexZ - kWallReach}};
         for (const auto& xz : columns)
             for (const float y : {-kWallHalfHeight, kWallHalfHeight}) {
                 PutF32(vertices, xz[0]);
@@ -146,27 +136,10 @@ protected:
                 const uint8_t texel[kBytesPerTexel] = {0xF0, uint8_t(quarter ? 0xE0 : 0x70), 0x10,
                                                        uint8_t(inside ? 0xFF : 0x00)};
                 std::copy(texel, texel + kBytesPerTexel,
-                          texels + gpu::TiledOffset(x, y, kTextureSide * gpu::kTileSide * kBytesPerTexel,
-                                                    kBytesPerTexel));
+                          texels +
+                              gpu::TiledOffset(x, y, kTextureSide * gpu::kTileSide * kBytesPerTexel, kBytesPerTexel));
             }
         return texture;
-    }
-
-    PngPicture RenderFrames()
-    {
-        const std::string dir = Root() + "/frames";
-        std::filesystem::create_directories(dir);
-        {
-            host::SystemAllocationScope system;
-            host::Config().dumpFramesDir = dir;
-        }
-        host::Config().dumpFrom = 0;
-        host::Config().dumpEvery = 1;
-        for (int frame = 0; frame < kFrames; ++frame)
-            gpGraphicsMgrPtr->Render();
-        PngPicture picture;
-        EXPECT_TRUE(picture.Read(dir + "/frame_00000" + std::to_string(kFrames - 1) + "_upper.png"));
-        return picture;
     }
 
     GROctree* mpOctree = nullptr;
@@ -201,19 +174,9 @@ TEST_F(GRDecalFrameTest, ThreeDecalsOnTwoWallsMatchTheApprovedPicture)
     }
     EXPECT_TRUE(leftPart && rightPart) << "the corner's decal lies on both walls";
 
-    PngPicture actual = RenderFrames();
+    const PngPicture actual = framepicture::Render(Root() + "/frames");
     EXPECT_EQ(Issues(), std::vector<std::string>{});
-    if (std::getenv("GAME_UPDATE_GOLDEN") != nullptr)
-        actual.Write(ApprovedPath());
-    PngPicture approved, diff;
-    ASSERT_TRUE(approved.Read(ApprovedPath())) << "no approved picture " << ApprovedPath();
-    ASSERT_EQ(actual.rgb.size(), approved.rgb.size());
-    const uint32_t differing = actual.Compare(approved, diff);
-    if (differing > kEdgePixels) {
-        actual.Write("DecalsOnTwoWalls.actual.png");
-        diff.Write("DecalsOnTwoWalls.diff.png");
-    }
-    EXPECT_LE(differing, kEdgePixels) << "kept as DecalsOnTwoWalls.actual.png";
+    framepicture::ExpectApproved(actual, "DecalsOnTwoWalls.png");
 }
 
 } // namespace

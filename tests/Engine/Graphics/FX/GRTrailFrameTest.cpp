@@ -1,22 +1,19 @@
-// A game-logic trail fed a point swung round in a circle for a second, drawn in whole
-// frames by the camera's trail pass and dumped as the player sees it: a
-// ribbon that narrows and fades from its newest frame to its oldest along
-// its three sections. Compared with its approved picture within a small
-// tolerance; a picture that differs is kept beside the test output for
-// review.
+// A game-logic trail fed a point swung round in a circle for a second,
+// drawn in whole frames by the camera's trail pass and dumped as the
+// player sees it: a ribbon that narrows and fades from its newest frame to
+// its oldest along its three sections. Compared with its approved picture.
 #include <cmath>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "../FramePicture.h"
 #include "../RenderPassFixture.h"
 #include "Engine/Graphics/FX/GRMotionTrail.h"
 #include "Engine/Graphics/FX/GRMotionTrailMgrBC.h"
 #include "Engine/Resources/RZModelTestFixture.h"
 #include "Engine/Resources/RZMotionTrail.h"
-#include "Integration/PngPicture.h"
 #include "support/writer/MotionTrailWriter.h"
 
 namespace GRTrailFrameTest_cpp {
@@ -27,8 +24,6 @@ using namespace romwriter;
 
 constexpr uint32_t kClearColour = 0x182028;
 constexpr uint32_t kTrailName = 0x7A1F;
-constexpr int kFrames = 3;
-constexpr uint32_t kEdgePixels = 40;
 constexpr float kStep = 1.0f / 60.0f;
 constexpr int kSwingFrames = 60;
 // Four fifths of a turn in the second the trail lives.
@@ -36,12 +31,6 @@ constexpr float kTurnShare = 0.8f;
 constexpr float kTau = 6.2831853f;
 constexpr float kRadius = 1.5f;
 constexpr float kDepth = 5.0f;
-
-std::string ApprovedPath()
-{
-    const char* root = std::getenv("GAME_TEST_SOURCE_DIR");
-    return std::string(root ? root : ".") + "/tests/Engine/Graphics/golden/TrailSwingFrame.png";
-}
 
 // Warm and opaque at the newest frame, dark and clear at the oldest;
 // wide to narrow.
@@ -76,23 +65,6 @@ protected:
         RZModelTestT<RenderPassTest>::TearDown();
     }
 
-    PngPicture RenderFrames()
-    {
-        const std::string dir = Root() + "/frames";
-        std::filesystem::create_directories(dir);
-        {
-            host::SystemAllocationScope system;
-            host::Config().dumpFramesDir = dir;
-        }
-        host::Config().dumpFrom = 0;
-        host::Config().dumpEvery = 1;
-        for (int frame = 0; frame < kFrames; ++frame)
-            gpGraphicsMgrPtr->Render();
-        PngPicture picture;
-        EXPECT_TRUE(picture.Read(dir + "/frame_00000" + std::to_string(kFrames - 1) + "_upper.png"));
-        return picture;
-    }
-
     int mSlot = -1;
 };
 
@@ -113,19 +85,9 @@ TEST_F(GRTrailFrameTest, ASwingingPointLeavesTheApprovedRibbon)
     }
     ASSERT_GE(trail->GetSystem().GetFrames().GetLiveCount(), 2u);
 
-    PngPicture actual = RenderFrames();
+    const PngPicture actual = framepicture::Render(Root() + "/frames");
     EXPECT_EQ(Issues(), std::vector<std::string>{});
-    if (std::getenv("GAME_UPDATE_GOLDEN") != nullptr)
-        actual.Write(ApprovedPath());
-    PngPicture approved, diff;
-    ASSERT_TRUE(approved.Read(ApprovedPath())) << "no approved picture " << ApprovedPath();
-    ASSERT_EQ(actual.rgb.size(), approved.rgb.size());
-    const uint32_t differing = actual.Compare(approved, diff);
-    if (differing > kEdgePixels) {
-        actual.Write("TrailSwingFrame.actual.png");
-        diff.Write("TrailSwingFrame.diff.png");
-    }
-    EXPECT_LE(differing, kEdgePixels) << "kept as TrailSwingFrame.actual.png";
+    framepicture::ExpectApproved(actual, "TrailSwingFrame.png");
 }
 
 } // namespace

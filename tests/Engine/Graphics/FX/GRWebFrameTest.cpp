@@ -4,19 +4,17 @@
 // segment), at the middle level (8 sides, 10 samples) and far (3 sides, 2
 // samples). The web and its posts keep the same share of the screen at
 // each distance, so the pictures differ by the level of detail alone.
-// Each is compared with its approved picture within a small tolerance; a
-// picture that differs is kept beside the test output for review.
+// Each is compared with its approved picture.
 #include <algorithm>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "../FramePicture.h"
 #include "../RenderPassFixture.h"
 #include "Engine/Graphics/FX/GRWebBC.h"
 #include "Engine/Graphics/FX/GRWebMgrBC.h"
-#include "Integration/PngPicture.h"
 
 namespace GRWebFrameTest_cpp {
 
@@ -24,18 +22,9 @@ namespace {
 
 constexpr uint32_t kClearColour = 0x182028;
 constexpr float kFarClip = 200.0f;
-// A frame's picture is shown two flips after it was recorded.
-constexpr int kFrames = 3;
-// Pixels along the tube's edges may round either way.
-constexpr uint32_t kEdgePixels = 40;
+constexpr float kStep = 1.0f / 30.0f;
 constexpr uint8_t kWebColour[4] = {0xE8, 0xE8, 0xF0, 0xFF};
 constexpr uint8_t kPostColour[4] = {0x90, 0x60, 0x30, 0xFF};
-
-std::string ApprovedPath(const std::string& name)
-{
-    const char* root = std::getenv("GAME_TEST_SOURCE_DIR");
-    return std::string(root ? root : ".") + "/tests/Engine/Graphics/golden/" + name;
-}
 
 class GRWebFrameTest : public RenderPassTest {
 protected:
@@ -76,32 +65,6 @@ protected:
         mSlots.clear();
     }
 
-    // Frames dumped into their own folder; the last one's picture.
-    PngPicture RenderFrames(const std::string& folder)
-    {
-        const std::string dir = Root() + "/" + folder;
-        std::filesystem::create_directories(dir);
-        {
-            host::SystemAllocationScope system;
-            host::Config().dumpFramesDir = dir;
-        }
-        host::Config().dumpFrom = 0;
-        host::Config().dumpEvery = 1;
-        for (int frame = 0; frame < kFrames; ++frame) {
-            gpWebMgrPtr->Update(1.0f / 30.0f);
-            gpGraphicsMgrPtr->Render();
-        }
-        // The frames count on from the test's earlier renders: the last one
-        // dumped is the newest name.
-        std::string last;
-        for (const auto& entry : std::filesystem::directory_iterator(dir))
-            if (entry.path().filename().string().ends_with("_upper.png"))
-                last = std::max(last, entry.path().string());
-        PngPicture picture;
-        EXPECT_TRUE(picture.Read(last)) << dir;
-        return picture;
-    }
-
     std::vector<int> mSlots;
 };
 
@@ -130,23 +93,14 @@ TEST_F(GRWebFrameTest, AWebBetweenTwoPostsMatchesItsApprovedPictureAtEachLevel)
         GRWebBC* line = Add(web, 0.012f * d, kWebColour);
         ASSERT_NE(line, nullptr);
 
-        PngPicture actual = RenderFrames("web" + std::to_string(int(d)));
+        const PngPicture actual =
+            framepicture::Render(Root() + "/web" + std::to_string(int(d)), [] { gpWebMgrPtr->Update(kStep); });
         EXPECT_EQ(Issues(), std::vector<std::string>{}) << d;
         EXPECT_EQ(line->GetCurrentLOD(), c.level) << d;
         EXPECT_EQ(line->GetSamplesPerSegment(), c.samplesPerSegment) << d;
         RemoveAll();
 
-        if (std::getenv("GAME_UPDATE_GOLDEN") != nullptr)
-            actual.Write(ApprovedPath(c.picture));
-        PngPicture approved, diff;
-        ASSERT_TRUE(approved.Read(ApprovedPath(c.picture))) << "no approved picture " << ApprovedPath(c.picture);
-        ASSERT_EQ(actual.rgb.size(), approved.rgb.size()) << c.picture;
-        const uint32_t differing = actual.Compare(approved, diff);
-        if (differing > kEdgePixels) {
-            actual.Write(std::string(c.picture) + ".actual.png");
-            diff.Write(std::string(c.picture) + ".diff.png");
-        }
-        EXPECT_LE(differing, kEdgePixels) << c.picture << ": kept as " << c.picture << ".actual.png";
+        framepicture::ExpectApproved(actual, c.picture);
     }
 }
 
