@@ -43,6 +43,7 @@ struct Snapshot {
     uint32_t event = 0;
     uint32_t health = 0;
     uint32_t maximum = 0;
+    uint32_t keyPrimitive = BaseEnemy::kNoPrimitive;
     uint32_t flags = 0;
     uint32_t strike = fighttrace::kNoStrike;
     BUVector3 at;
@@ -96,6 +97,7 @@ Snapshot TakeSnapshot(int64_t frame)
     snapshot.event = boss->muiCurrentEvent;
     snapshot.health = boss->mHealth.muiCurrent;
     snapshot.maximum = boss->mHealth.muiMaximum;
+    snapshot.keyPrimitive = boss->muiKeyPrimitive;
     snapshot.flags = boss->mEnemyBank.muiStateFlags;
     snapshot.strike = fighttrace::StrikeState(*boss);
     return snapshot;
@@ -149,6 +151,9 @@ TEST_F(SampleBossSkinkTest, TheHeroPunchesTheSkinkUntilItIsDefeated)
     ASSERT_TRUE(first.found) << mTrace;
     EXPECT_GT(first.maximum, 0u);
     EXPECT_EQ(first.health, first.maximum);
+    // Its body's capsule, named by its bones block, is its key primitive:
+    // the only one its reset leaves enabled.
+    EXPECT_NE(first.keyPrimitive, BaseEnemy::kNoPrimitive);
 
     // Its blows land on the hero; his punches only ever take its health,
     // until it is gone and the skink dies.

@@ -5,7 +5,6 @@
 
 #include "Gamelogic/BaseNPC/Misc/HUDHealthBarDestroyer.h"
 #include "Gamelogic/Sample/SampleBossArenaGnawerLayout.h"
-#include "Gamelogic/Sample/SampleBossArenaSaurianLayout.h"
 #include "Gamelogic/Sample/SampleFightCourseLayout.h"
 #include "Gamelogic/Sample/SampleHeroHudLayout.h"
 #include "Gamelogic/Sample/SampleHeroMachineryLayout.h"
@@ -56,8 +55,8 @@ Bytes BossArenaGnawerPackage(NameCrcFn crc, ColourContextFn colour)
     HeroCourse course = BossPitCourse(crc, "Sample ROM: the Gnawer's arena");
     const samplestatue::SkeletonNames skeleton = HeroSkeleton(crc, course);
     course.suits.push_back({crc(kGnawerModel), kGnawerColour, kGnawerTrim, SHAPE_BOX, kGnawerSize});
-    course.blocks.push_back(TuningBlock(crc(kGnawerRoot), kGnawerRoot,
-                                        ThugKindRootWith(crc, saurian::kCreatureAnimations, kGnawerHurtAnimations)));
+    course.blocks.push_back(
+        TuningBlock(crc(kGnawerRoot), kGnawerRoot, CreatureBossRootWith(crc, kGnawerHurtAnimations)));
     course.blocks.push_back(
         TuningBlock(crc(kGnawerHurtAnimations), kGnawerHurtAnimations, HurtAnimsBlockWith(crc, kHurtCue)));
     course.cues.push_back({crc(kHurtCue), CLIP_COUNT + uint32_t(course.clips.size())});

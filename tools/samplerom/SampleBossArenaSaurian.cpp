@@ -71,6 +71,12 @@ constexpr const char* kCreatureFlinch = "CreatureBossFlinch";
 // striker: a creature's jaws, a ball in front of its head.
 constexpr const char* kStrikePrimitive = "FightThugFist";
 constexpr float kJawsRadius = 0.35f, kJawsReach = 0.8f, kJawsHeight = 1.4f;
+// Their body: the capsule that is their key primitive, the bones block
+// naming it, their physics block and the references block naming both.
+constexpr const char* kCreatureBody = "CreatureBossBody";
+constexpr const char* kCreatureBones = "CreatureBossBones";
+constexpr const char* kCreaturePhysics = "CreatureBossPhysics";
+constexpr const char* kCreatureReferences = "CreatureBossReferences";
 
 std::vector<Piece> PitPieces()
 {
@@ -414,7 +420,7 @@ GameObjRecord CreatureBoss(NameCrcFn crc, const CreatureBossLook& look, const sa
     GameObjPhysic physic;
     physic.hasCollision = true;
     physic.collisionVersion = romwriter::kCollisionDataVersion;
-    physic.collisionEntries = {{crc(look.model), 0}, {crc(kStrikePrimitive), 1}};
+    physic.collisionEntries = {{crc(kCreatureBody), 0}, {crc(kStrikePrimitive), 1}};
     physic.collisionData = ColVolumeData({capsule, jaws});
     object.physic = physic;
     return object;
@@ -479,7 +485,22 @@ Bytes CreatureAnimations(NameCrcFn crc)
     return record.Build();
 }
 
+// Their physics: gravity, the body's friction, the damper's value and the
+// body's mass.
+Bytes CreaturePhysics(NameCrcFn crc)
+{
+    constexpr float kGravity = 9.81f, kFriction = 0.75f, kDamper = 1.0f;
+    ArgsRecordWriter record(crc("CreatureBossPhysicsArgs"));
+    record.F32(kGravity).F32(kFriction).F32(kDamper).F32(kSaurianMass);
+    return record.Build();
+}
+
 } // namespace
+
+Bytes CreatureBossRootWith(NameCrcFn crc, const char* hurtAnimations)
+{
+    return ThugKindRootWith(crc, {kCreatureAnimations, hurtAnimations, kCreatureReferences});
+}
 
 HeroCourse BossPitCourse(NameCrcFn crc, const char* description)
 {
@@ -495,8 +516,14 @@ HeroCourse BossPitCourse(NameCrcFn crc, const char* description)
 
 void AddCreatureBossKit(NameCrcFn crc, HeroCourse& course)
 {
-    course.blocks.push_back(TuningBlock(crc(kCreatureRoot), kCreatureRoot, ThugKindRootWith(crc, kCreatureAnimations)));
+    const samplestatue::SkeletonNames skeleton = HeroSkeleton(crc, course);
+    course.blocks.push_back(TuningBlock(crc(kCreatureRoot), kCreatureRoot, CreatureBossRootWith(crc, nullptr)));
     course.blocks.push_back(TuningBlock(crc(kCreatureAnimations), kCreatureAnimations, CreatureAnimations(crc)));
+    course.blocks.push_back(TuningBlock(crc(kCreatureReferences), kCreatureReferences,
+                                        ThugKindReferencesWith(crc, kCreatureBones, kCreaturePhysics)));
+    course.blocks.push_back(
+        TuningBlock(crc(kCreatureBones), kCreatureBones, ThugKindBonesWith(crc, skeleton, kCreatureBody)));
+    course.blocks.push_back(TuningBlock(crc(kCreaturePhysics), kCreaturePhysics, CreaturePhysics(crc)));
     course.trees.push_back(CreatureTree(crc));
     course.cues.push_back({crc(kCreatureFlinch), CLIP_COUNT + uint32_t(course.clips.size())});
     course.clips.push_back(FlinchClip());

@@ -22,13 +22,19 @@ romwriter::Bytes BossArenaSaurianPackage(NameCrcFn crc, ColourContextFn colour);
 HeroCourse BossPitCourse(NameCrcFn crc, const char* description);
 
 // What a level that already holds the fight kit (AddFightKit) adds for its
-// creature bosses: their parameter root and animation list, their tree and
-// the flinch that kills a boss whose health is gone.
+// creature bosses: their parameter root and animation list, the bones and
+// physics blocks of their own body, their tree and the flinch that kills a
+// boss whose health is gone.
 void AddCreatureBossKit(NameCrcFn crc, HeroCourse& course);
+
+// The creature bosses' parameter root with another table of hurt
+// animations (null keeps the thug kind's); the rest is the creature kind's.
+romwriter::Bytes CreatureBossRootWith(NameCrcFn crc, const char* hurtAnimations);
 
 // A creature boss's object: its name, logic class and model, where it
 // stands (facing the hero's end of the pit), on the hero's skeleton with
-// the thug kind's tree, a body capsule and jaws its strike switches on.
+// the thug kind's tree, a body capsule (its key primitive) and jaws its
+// strike switches on.
 struct CreatureBossLook {
     const char* name;
     const char* logicClass;

@@ -342,14 +342,8 @@ Bytes RootBlock(NameCrcFn crc)
 
 Bytes ReferencesBlock(NameCrcFn crc)
 {
-    constexpr uint32_t kSlots[] = {EnemyParamsHelper::SLOT_FLAGS,  EnemyParamsHelper::SLOT_NAVIGATION,
-                                   EnemyParamsHelper::SLOT_VISION, EnemyParamsHelper::SLOT_COMBAT_SETUP,
-                                   EnemyParamsHelper::SLOT_BONES,  EnemyParamsHelper::SLOT_PHYSICS,
-                                   EnemyParamsHelper::SLOT_HEALTH};
-    std::vector<std::pair<uint32_t, uint32_t>> words = {{EnemyParamsHelper::kReferencesOptional, kNoName}};
-    for (uint32_t i = 0; i < std::size(kSlots); ++i)
-        words.push_back({EnemyParamsHelper::kReferencesFirst + sizeof(uint32_t) * i, crc(kThugBlockNames[kSlots[i]])});
-    return PlainBlock(crc, EnemyParamsHelper::kReferencesOptional + sizeof(uint32_t), words);
+    return ThugKindReferencesWith(crc, kThugBlockNames[EnemyParamsHelper::SLOT_BONES],
+                                  kThugBlockNames[EnemyParamsHelper::SLOT_PHYSICS]);
 }
 
 // The flags: no synchronisation exclusions, no flag set, no cocoon.
@@ -374,18 +368,10 @@ Bytes NavigationBlock()
     return record.Build();
 }
 
-// The bones: every slot the spine but the second, the head the thug looks
-// from; the key primitive is his body's capsule.
+// The thug's bones: his body's capsule is the key primitive.
 Bytes BonesBlock(NameCrcFn crc, const samplestatue::SkeletonNames& skeleton)
 {
-    constexpr uint32_t kFirst = 0x0C, kKeyPrimitive = 0x24, kEnd = 0x48;
-    constexpr uint32_t kHeadSlot = 0x10;
-    std::vector<std::pair<uint32_t, uint32_t>> words;
-    for (uint32_t at = kFirst; at < kEnd; at += sizeof(uint32_t))
-        words.push_back({at, skeleton.bones[samplestatue::kTipBone]});
-    words[(kHeadSlot - kFirst) / sizeof(uint32_t)].second = skeleton.bones[samplestatue::kCrownBone];
-    words[(kKeyPrimitive - kFirst) / sizeof(uint32_t)].second = crc(kThugModel);
-    return PlainBlock(crc, kEnd, words);
+    return ThugKindBonesWith(crc, skeleton, kThugModel);
 }
 
 // The thug's one vision, by name.
@@ -424,12 +410,13 @@ Bytes SightBlock(NameCrcFn crc)
     return record.Build();
 }
 
-// Gravity, its factor, the damper's value and the mass.
+// Gravity, the body's friction (a body's default: more would hold the
+// thugs back as they walk), the damper's value and the mass.
 Bytes PhysicsBlock(NameCrcFn crc)
 {
-    constexpr float kGravity = 9.81f, kFactor = 1.0f, kDamper = 1.0f;
+    constexpr float kGravity = 9.81f, kFriction = 0.75f, kDamper = 1.0f;
     ArgsRecordWriter record(crc(kThugBlockType));
-    record.F32(kGravity).F32(kFactor).F32(kDamper).F32(kThugMass);
+    record.F32(kGravity).F32(kFriction).F32(kDamper).F32(kThugMass);
     return record.Build();
 }
 
@@ -1040,21 +1027,49 @@ void AddFightKit(NameCrcFn crc, HeroCourse& course)
         course.logicClasses.push_back(logicClass);
 }
 
-Bytes ThugKindRootWith(NameCrcFn crc, const char* animations)
-{
-    return ThugKindRootWith(crc, animations, kThugBlockNames[EnemyParamsHelper::SLOT_HURT_ANIMATIONS]);
-}
-
-Bytes ThugKindRootWith(NameCrcFn crc, const char* animations, const char* hurtAnimations)
+Bytes ThugKindRootWith(NameCrcFn crc, const ThugKindBlocks& blocks)
 {
     std::vector<std::pair<uint32_t, uint32_t>> words;
     for (uint32_t slot = EnemyParamsHelper::SLOT_ANIMATIONS; slot <= EnemyParamsHelper::SLOT_COMBAT_PARAMS; ++slot) {
-        const char* name = slot == EnemyParamsHelper::SLOT_ANIMATIONS        ? animations
-                           : slot == EnemyParamsHelper::SLOT_HURT_ANIMATIONS ? hurtAnimations
-                                                                             : kThugBlockNames[slot];
+        const char* name = slot == EnemyParamsHelper::SLOT_ANIMATIONS        ? blocks.animations
+                           : slot == EnemyParamsHelper::SLOT_HURT_ANIMATIONS ? blocks.hurtAnimations
+                           : slot == EnemyParamsHelper::SLOT_REFERENCES      ? blocks.references
+                                                                             : nullptr;
+        if (name == nullptr)
+            name = kThugBlockNames[slot];
         words.push_back({EnemyParamsHelper::kRootFirstReference + sizeof(uint32_t) * (slot - 1), crc(name)});
     }
     return PlainBlock(crc, EnemyParamsHelper::kRootFirstReference + sizeof(uint32_t) * 5, words);
+}
+
+Bytes ThugKindReferencesWith(NameCrcFn crc, const char* bones, const char* physics)
+{
+    constexpr uint32_t kSlots[] = {EnemyParamsHelper::SLOT_FLAGS,  EnemyParamsHelper::SLOT_NAVIGATION,
+                                   EnemyParamsHelper::SLOT_VISION, EnemyParamsHelper::SLOT_COMBAT_SETUP,
+                                   EnemyParamsHelper::SLOT_BONES,  EnemyParamsHelper::SLOT_PHYSICS,
+                                   EnemyParamsHelper::SLOT_HEALTH};
+    std::vector<std::pair<uint32_t, uint32_t>> words = {{EnemyParamsHelper::kReferencesOptional, kNoName}};
+    for (uint32_t i = 0; i < std::size(kSlots); ++i) {
+        const char* name = kSlots[i] == EnemyParamsHelper::SLOT_BONES     ? bones
+                           : kSlots[i] == EnemyParamsHelper::SLOT_PHYSICS ? physics
+                                                                          : kThugBlockNames[kSlots[i]];
+        words.push_back({EnemyParamsHelper::kReferencesFirst + sizeof(uint32_t) * i, crc(name)});
+    }
+    return PlainBlock(crc, EnemyParamsHelper::kReferencesOptional + sizeof(uint32_t), words);
+}
+
+// The bones: every slot the spine but the second, the head the thug looks
+// from; the key primitive is the one named.
+Bytes ThugKindBonesWith(NameCrcFn crc, const samplestatue::SkeletonNames& skeleton, const char* keyPrimitive)
+{
+    constexpr uint32_t kFirst = 0x0C, kKeyPrimitive = 0x24, kEnd = 0x48;
+    constexpr uint32_t kHeadSlot = 0x10;
+    std::vector<std::pair<uint32_t, uint32_t>> words;
+    for (uint32_t at = kFirst; at < kEnd; at += sizeof(uint32_t))
+        words.push_back({at, skeleton.bones[samplestatue::kTipBone]});
+    words[(kHeadSlot - kFirst) / sizeof(uint32_t)].second = skeleton.bones[samplestatue::kCrownBone];
+    words[(kKeyPrimitive - kFirst) / sizeof(uint32_t)].second = crc(keyPrimitive);
+    return PlainBlock(crc, kEnd, words);
 }
 
 Bytes HurtAnimsBlockWith(NameCrcFn crc, const char* afterBlowCue)

@@ -39,12 +39,22 @@ void AddFightKit(NameCrcFn crc, HeroCourse& course);
 romwriter::GameObjRecord FightThug(NameCrcFn crc, uint32_t index, const romwriter::Vec3& by,
                                    const samplestatue::SkeletonNames& skeleton);
 
-// The thug kind's parameter root with another animation list (a parameter
-// block named as given), for a kind of enemy that shares the rest of the
-// thug kind's parameters but plays animations of its own.
-romwriter::Bytes ThugKindRootWith(NameCrcFn crc, const char* animations);
-// The same with another table of hurt animations as well.
-romwriter::Bytes ThugKindRootWith(NameCrcFn crc, const char* animations, const char* hurtAnimations);
+// The thug kind's parameter root with other blocks (parameter blocks named
+// as given; a null name keeps the thug kind's), for a kind of enemy that
+// shares the rest of the thug kind's parameters: another animation list,
+// table of hurt animations, or references block (ThugKindReferencesWith).
+struct ThugKindBlocks {
+    const char* animations = nullptr;
+    const char* hurtAnimations = nullptr;
+    const char* references = nullptr;
+};
+romwriter::Bytes ThugKindRootWith(NameCrcFn crc, const ThugKindBlocks& blocks);
+// The thug kind's references block naming other bones and physics blocks,
+// for a kind of enemy with a body of its own.
+romwriter::Bytes ThugKindReferencesWith(NameCrcFn crc, const char* bones, const char* physics);
+// The thug kind's bones block naming another key primitive.
+romwriter::Bytes ThugKindBonesWith(NameCrcFn crc, const samplestatue::SkeletonNames& skeleton,
+                                   const char* keyPrimitive);
 // The thug kind's table of hurt animations with the cue given in place of
 // the slump after a blow that does not fell him.
 romwriter::Bytes HurtAnimsBlockWith(NameCrcFn crc, const char* afterBlowCue);

@@ -1,6 +1,7 @@
 #include "Gamelogic/BaseEnemies/NPC/BaseEnemy.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "BaseUtils/Debug/BUAssert.h"
 #include "Engine/GEEngineStates.h"
@@ -122,6 +123,12 @@ constexpr uint32_t kBodyFlagsOff = 0x2;
 constexpr uint32_t kEnvironmentCollisionFlags = 0x1104001;
 constexpr uint32_t kEnvironmentNoResponseFlags = 0x1100000;
 constexpr uint32_t kKeyPrimitiveFlags = 0x51;
+// Only the key primitive takes part in the mass and in ray tests.
+constexpr uint32_t kPrimitiveFlagEnabled = 0x1;
+// Physics block: gravity, friction, mass.
+constexpr uint32_t kPhysicsGravityOffset = 0x0C;
+constexpr uint32_t kPhysicsFrictionOffset = 0x10;
+constexpr uint32_t kPhysicsMassOffset = 0x18;
 // Cameras that draw a live enemy.
 constexpr uint32_t kRenderCameraMask = 0xF;
 
@@ -731,8 +738,10 @@ void BaseEnemy::ResetPhysic()
         return;
     gpAPIPhysic->AddFlags(kSelf, nullptr, kBodyFlagsOn);
     gpAPIPhysic->RemoveFlags(kSelf, nullptr, kBodyFlagsOff);
+    gpAPIPhysic->ColPrimFlagsRemoveFromAllPrimitives(kSelf, nullptr, kPrimitiveFlagEnabled);
     ResetKeyPrimitive();
     GLAPIGameObj::SetGroupId(kSelf, nullptr, kObjectGroup);
+    ApplyPhysicsBlock();
     gpAPIPhysic->SetPhysicParams(kSelf, nullptr, mPhysicParams);
     gpAPIPhysic->SetLinearVelocity(kSelf, nullptr, BUVector3(0.0f, 0.0f, 0.0f));
     gpAPIPhysic->SetBodyActivationState(kSelf, nullptr, PSBody::kStateActive);
@@ -753,6 +762,24 @@ void BaseEnemy::ResetKeyPrimitive()
     gpAPIPhysic->ColPrimCollisionFlagsObjAdd(kSelf, nullptr, prim, kObjectCollisionFlags);
     gpAPIPhysic->ColPrimFlagsAdd(kSelf, nullptr, prim, kKeyPrimitiveFlags);
     gpAPIPhysic->SetKeyColPrimID(kSelf, nullptr, prim);
+}
+
+void BaseEnemy::ApplyPhysicsBlock()
+{
+    const BaseArgs* physics = mParams.Get(EnemyParamsHelper::SLOT_PHYSICS);
+    if (physics == nullptr)
+        return;
+    // A field the block does not hold, or a value no body can have, leaves
+    // what the body has.
+    const float gravity = physics->ReadField<float>(kPhysicsGravityOffset, NAN);
+    if (std::isfinite(gravity))
+        mPhysicParams.gravity = BUVector3(0.0f, -gravity, 0.0f);
+    const float friction = physics->ReadField<float>(kPhysicsFrictionOffset, NAN);
+    if (std::isfinite(friction) && friction >= 0.0f)
+        mPhysicParams.friction = friction;
+    const float mass = physics->ReadField<float>(kPhysicsMassOffset, NAN);
+    if (std::isfinite(mass) && mass > 0.0f)
+        gpAPIPhysic->SetMass(kSelf, nullptr, mass);
 }
 
 void BaseEnemy::ResetMoveByAnimationScales()

@@ -518,6 +518,8 @@ private:
     void SetUpBlobShadow();
     // The key primitive's collision filters as a live enemy has them.
     void ResetKeyPrimitive();
+    // Gravity, friction and mass from the physics block, over what Init read.
+    void ApplyPhysicsBlock();
     // Move-by-animation follows the animation at full scale.
     void ResetMoveByAnimationScales();
     // Activation or deactivation of every child object.

@@ -42,6 +42,9 @@ public:
     static constexpr uint32_t kRootReferenceCount = 5;
     static constexpr uint32_t kReferencesFirstSlot = 6;
     static constexpr uint32_t kReferencesCount = 7;
+    // Gravity and friction of the fixture package's physics block.
+    static constexpr float kfRigGravity = 9.8f;
+    static constexpr float kfRigFriction = 0.75f;
 
     static EnemyRig*& Rig()
     {
@@ -226,9 +229,19 @@ protected:
             if (slot == EnemyParamsHelper::SLOT_REFERENCES)
                 continue;
             const auto custom = mSlotBlocks.find(slot);
-            AddResource(SlotName(slot),
-                        custom != mSlotBlocks.end() ? custom->second : std::vector<Bytes>{Block(kPlainType, {slot})});
+            AddResource(SlotName(slot), custom != mSlotBlocks.end() ? custom->second : DefaultSlotBlocks(slot));
         }
+    }
+
+    // Every block holds its slot number, but the physics block: an enemy's
+    // reset gives the body its gravity and friction.
+    static std::vector<Bytes> DefaultSlotBlocks(uint32_t slot)
+    {
+        if (slot != EnemyParamsHelper::SLOT_PHYSICS)
+            return {Block(kPlainType, {slot})};
+        romwriter::ArgsRecordWriter w(kPlainType);
+        w.F32(kfRigGravity).F32(kfRigFriction);
+        return {w.Build()};
     }
 
     static std::vector<Bytes> Concat(const Bytes& first, const std::vector<Bytes>& rest)

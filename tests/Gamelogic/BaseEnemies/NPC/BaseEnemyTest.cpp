@@ -1,7 +1,10 @@
 #include "Gamelogic/BaseEnemies/NPC/BaseEnemy.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
+#include <limits>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -360,13 +363,56 @@ struct PhysicsNotes {
     }
 };
 
+// A reset starts the enemy again: full health, no event, and the enemy
+// bank's flags from the flag block, each from its own word.
+TEST_F(BaseEnemyTest, AResetRestoresHealthAndTakesTheBankFlagsFromTheFlagBlock)
+{
+    constexpr uint32_t kBlockFlags = EnemyKnowledgeBank::kFlagParamBlockB | EnemyKnowledgeBank::kFlagParamBlockC |
+                                     EnemyKnowledgeBank::kFlagNotForTokens;
+    constexpr uint32_t kFlagBlockEnd = 0x34;
+    constexpr uint32_t kMaximumHealth = 50;
+    const struct {
+        uint32_t word;
+        uint32_t flag;
+    } cases[] = {{0, 0},
+                 {0x18, EnemyKnowledgeBank::kFlagParamBlockB},
+                 {0x1C, EnemyKnowledgeBank::kFlagParamBlockC},
+                 {0x30, EnemyKnowledgeBank::kFlagNotForTokens}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "word " << std::hex << c.word);
+        std::map<uint32_t, uint32_t> words;
+        if (c.word != 0)
+            words[c.word] = 1;
+        mSlotBlocks[EnemyParamsHelper::SLOT_FLAGS] = {Block(kPlainType, WordsUpTo(kFlagBlockEnd, words))};
+        AddEnemyPackage();
+        GOGameObj* object = Place();
+        Instance(object)->Init();
+        BaseEnemy& enemy = *Enemy(object);
+        enemy.mHealth.muiMaximum = kMaximumHealth;
+        enemy.mHealth.muiCurrent = 0;
+        enemy.muiCurrentEvent = BaseEnemy::EVENT_DEATH;
+        enemy.mEnemyBank.muiStateFlags = kBlockFlags;
+
+        AsEnemy(object, [](FixtureEnemy& e) { e.Reset(); });
+
+        EXPECT_EQ(enemy.mHealth.muiCurrent, kMaximumHealth);
+        EXPECT_EQ(enemy.muiCurrentEvent, BaseEnemy::EVENT_NONE);
+        EXPECT_EQ(enemy.mEnemyBank.muiStateFlags & kBlockFlags, c.flag);
+    }
+}
+
 // A reset puts the body back as a live enemy has it: out of any parent,
-// its key primitive colliding with the world and with objects, the
-// parameters Init read, standing still, awake, root motion at full scale.
+// its key primitive alone enabled and colliding with the world and with
+// objects, the block's gravity, friction and mass over the parameters Init
+// read, standing still, awake, root motion at full scale.
 TEST_F(BaseEnemyTest, AResetPutsTheBodyBackAsALiveEnemyHasIt)
 {
     constexpr uint32_t kKeyPrimitive = 2;
     constexpr uint32_t kOtherGroup = 7;
+    // Gravity, friction, the damper's value and the mass.
+    mSlotBlocks[EnemyParamsHelper::SLOT_PHYSICS] = {
+        Block(kPlainType, {std::bit_cast<uint32_t>(9.5f), std::bit_cast<uint32_t>(0.6f), std::bit_cast<uint32_t>(1.0f),
+                           std::bit_cast<uint32_t>(80.0f)})};
     AddEnemyPackage();
     APIPhysic* real = gpAPIPhysic;
     APIPhysic noted = PhysicsNotes::Install(*real);
@@ -387,6 +433,7 @@ TEST_F(BaseEnemyTest, AResetPutsTheBodyBackAsALiveEnemyHasIt)
     const std::vector<std::string> golden = {
         "body + 00000100",
         "body - 00000002",
+        "all prims - 00000001",
         "prim 2 obj no-response - 00000030",
         "prim 2 disabled - 00000003",
         "prim 2 env + 01104001",
@@ -394,12 +441,61 @@ TEST_F(BaseEnemyTest, AResetPutsTheBodyBackAsALiveEnemyHasIt)
         "prim 2 obj + 00000182",
         "prim 2 + 00000051",
         "key 2",
-        "params gravity -10.00 friction 0.75 restitution 0.25",
+        "mass 80",
+        "params gravity -9.50 friction 0.60 restitution 0.25",
         "still",
         "activation 0",
         "move scales 1.0 1.0 1.0 / 1.0 1.0 1.0",
     };
     EXPECT_EQ(PhysicsNotes::Calls(), golden);
+}
+
+// A physics block that is short, or holds a value no body can have, leaves
+// the body's own for that value.
+TEST_F(BaseEnemyTest, APhysicsBlockValueNoBodyCanHaveLeavesTheBodysOwn)
+{
+    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+    constexpr float kInfinity = std::numeric_limits<float>::infinity();
+    const auto bits = [](float value) { return std::bit_cast<uint32_t>(value); };
+    const struct {
+        const char* name;
+        std::vector<uint32_t> words;
+        std::vector<std::string> notes;
+    } cases[] = {
+        {"gravity alone", {bits(9.5f)}, {"params gravity -9.50 friction 0.75 restitution 0.25"}},
+        {"no mass",
+         {bits(9.5f), bits(0.6f), bits(1.0f), bits(0.0f)},
+         {"params gravity -9.50 friction 0.60 restitution 0.25"}},
+        {"negative mass",
+         {bits(9.5f), bits(0.6f), bits(1.0f), bits(-5.0f)},
+         {"params gravity -9.50 friction 0.60 restitution 0.25"}},
+        {"unreadable values",
+         {bits(kInfinity), bits(kNaN), bits(1.0f), bits(kNaN)},
+         {"params gravity -10.00 friction 0.75 restitution 0.25"}},
+        {"negative friction",
+         {bits(9.5f), bits(-0.6f), bits(1.0f), bits(80.0f)},
+         {"mass 80", "params gravity -9.50 friction 0.75 restitution 0.25"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        mSlotBlocks[EnemyParamsHelper::SLOT_PHYSICS] = {Block(kPlainType, c.words)};
+        AddEnemyPackage();
+        APIPhysic* real = gpAPIPhysic;
+        APIPhysic noted = PhysicsNotes::Install(*real);
+        gpAPIPhysic = &noted;
+        GOGameObj* object = Place();
+        Instance(object)->Init();
+        PhysicsNotes::Calls().clear();
+
+        AsEnemy(object, [](FixtureEnemy& e) { e.ResetPhysic(); });
+        gpAPIPhysic = real;
+
+        std::vector<std::string> bodyNotes;
+        for (const std::string& note : PhysicsNotes::Calls())
+            if (note.starts_with("mass") || note.starts_with("params"))
+                bodyNotes.push_back(note);
+        EXPECT_EQ(bodyNotes, c.notes);
+    }
 }
 
 // Activation shows the enemy to every camera and wakes what it carries,

@@ -23,6 +23,7 @@ namespace {
 constexpr float kfTakeOffDistance = 10.0f;
 constexpr uint32_t kSoundVariable = 0x5A7;
 constexpr uint32_t kMissingCurve = 0xC0DE;
+constexpr float kfBodyGravity = 30.0f;
 
 class SentinelNavigationModuleTest : public EnemyFightRig {
 protected:
@@ -46,6 +47,8 @@ protected:
         for (uint32_t word : {28u, 0u, 1u, kNone, kNone, kNone, kSoundVariable})
             words.push_back(word);
         mSlotBlocks[EnemyParamsHelper::SLOT_NAVIGATION] = {Block(SentinelNavigationModule::kParamsType, words)};
+        // A heavy body: its reset gives it the gravity of 30 it flies against.
+        mSlotBlocks[EnemyParamsHelper::SLOT_PHYSICS] = {Block(kPlainType, {F(kfBodyGravity)})};
         AddEnemyPackage();
 
         ASSERT_NE(gpAPIPhysic, nullptr);
@@ -58,7 +61,7 @@ protected:
         };
         gpAPIPhysic = &mPhysic;
         sParams = PSPhysicParams();
-        sParams.gravity = BUVector3(0.0f, -30.0f, 0.0f);
+        sParams.gravity = BUVector3(0.0f, -kfBodyGravity, 0.0f);
         sbRayHits = false;
     }
 
