@@ -117,8 +117,9 @@ private:
 
 // Reproducible runs: time advances only by main-thread sleeps and by
 // Advance (v-sync waits). A main-thread sleep also gives up min(d, 1 ms) of
-// real time so workers progress; other threads' sleeps take real time and
-// leave virtual time alone.
+// real time so workers progress; other threads' sleeps leave virtual time
+// alone and end after their span of real time or once virtual time has
+// moved on as far, whichever comes first.
 class VirtualClock : public Clock {
 public:
     int64_t Ticks() override;
@@ -132,6 +133,8 @@ public:
     int64_t Nanoseconds() const;
 
 private:
+    void SleepWorker(int64_t ns);
+
     int64_t mNs = 0; // accessed atomically
 };
 

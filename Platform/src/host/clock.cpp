@@ -103,6 +103,23 @@ void RealClock::Yield()
     sched_yield();
 }
 
+// A worker's sleep ends after its span of real time or once virtual time
+// has moved on as far, whichever comes first: a worker that paces itself
+// by sleeps (the save thread's pauses between pieces) then keeps up with
+// frames that pass faster than real time, as it does on the device, and
+// frames that pass slower leave it as it was.
+void VirtualClock::SleepWorker(int64_t ns)
+{
+    if (ns <= 0) {
+        SleepReal(ns);
+        return;
+    }
+    const int64_t virtualEnd = Nanoseconds() + ns;
+    const int64_t realEnd = SteadyNs() + ns;
+    for (int64_t now = SteadyNs(); now < realEnd && Nanoseconds() < virtualEnd; now = SteadyNs())
+        SleepReal(std::min(realEnd - now, kNsPerMs));
+}
+
 int64_t VirtualClock::Ticks()
 {
     return NsToTicks(Nanoseconds());
@@ -111,7 +128,7 @@ int64_t VirtualClock::Ticks()
 void VirtualClock::SleepFor(int64_t ns)
 {
     if (!IsMainThread()) {
-        SleepReal(ns);
+        SleepWorker(ns);
         return;
     }
     if (ns > 0) {

@@ -25,7 +25,10 @@ constexpr uint32_t kTextureSide = 16;
 // A texture read from the colour target: its first two strips of tiles.
 constexpr uint32_t kTargetTextureSide = 64;
 constexpr uint32_t kDepthLess = 4;
-constexpr uint32_t kLinearFilters = 1u << 1 | 1u << 2; // magnification and minification
+constexpr uint32_t kMagnifyLinear = 1u << 1;
+constexpr uint32_t kLinearFilters = kMagnifyLinear | 1u << 2; // magnification and minification
+// A texture too large to be decoded whole for its draw.
+constexpr uint32_t kLargeTextureSide = 64;
 // The shapes' sizes in pixels: a third small, a third large, a third slivers.
 constexpr float kSmall = 4.0f, kLarge = 300.0f, kSliverLength = 120.0f, kSliverWidth = 1.5f;
 // Large shapes' centres reach this far past the target's edges.
@@ -52,6 +55,12 @@ struct SpanCase {
     bool fromTarget = false;
     uint32_t colorMask = kAllChannels; // the channels written, a bit each from red
     bool depthWrite = true;
+    bool fog = false; // fog by a ramp table over the fragments' depth
+    // Textured: the texture's side and format (random bytes but for RGBA8),
+    // and filters added to those linear sets (a texture parameter's bits).
+    uint32_t textureSide = kTextureSide;
+    uint32_t textureFormat = gpu::kTexRGBA8;
+    uint32_t filters = 0;
 };
 
 constexpr uint32_t kRepeatBoth = 2u << 12 | 2u << 8, kMirrorAndBorder = 3u << 12 | 1u << 8;
@@ -83,6 +92,54 @@ const SpanCase kSpanCases[] = {
      false, false, kColourOnly, false},
     {"ShadedColourOnlyLessNoDepthWrite", false, false, false, false, kDepthLess, false, false, false, 0, false, false,
      kColourOnly, false},
+    // Blended over with alpha kept: the alpha bytes stay as the target holds them.
+    {"ShadedBlendedColourOnly", false, false, false, true, kDepthLessEqual, false, false, false, 0, false, false,
+     kColourOnly},
+    {"TexturedBlendedColourOnlyPerspective", true, false, true, true, kDepthLess, false, false, false, kRepeatBoth,
+     false, false, kColourOnly, false},
+    // Fogged: the fog colour mixed in by the table at each pixel's depth
+    // before the write.
+    {"ShadedFogged", false, false, false, false, kDepthLessEqual, false, false, false, 0, false, false, kAllChannels,
+     true, true},
+    {"FlatColourAndDepthFogged", false, false, false, false, kDepthLess, true, true, false, 0, false, false,
+     kAllChannels, true, true},
+    {"TexturedFoggedBlendedColourOnlyPerspective", true, false, true, true, kDepthLessEqual, false, false, false, 0,
+     true, false, kColourOnly, false, true},
+    // Textures too large to be decoded whole, filtered, read from memory
+    // texel by texel; magnified linear and minified nearest, so the level
+    // of detail of each pixel picks its filter.
+    {.name = "TexturedLinearLargePerspectiveBlended",
+     .textured = true,
+     .linear = true,
+     .perspective = true,
+     .blended = true,
+     .depthFunction = kDepthLessEqual,
+     .flatColor = false,
+     .flatDepth = false,
+     .textureSide = kLargeTextureSide},
+    {.name = "TexturedLinearLargeRgb8RepeatedBlended",
+     .textured = true,
+     .linear = true,
+     .perspective = false,
+     .blended = true,
+     .depthFunction = kDepthLess,
+     .flatColor = false,
+     .flatDepth = false,
+     .wrap = kRepeatBoth,
+     .colorMask = kColourOnly,
+     .textureSide = kLargeTextureSide,
+     .textureFormat = gpu::kTexRGB8},
+    {.name = "TexturedMagnifiedLinearLargeMirroredPerspective",
+     .textured = true,
+     .linear = false,
+     .perspective = true,
+     .blended = false,
+     .depthFunction = kDepthLessEqual,
+     .flatColor = false,
+     .flatDepth = false,
+     .wrap = kMirrorAndBorder,
+     .textureSide = kLargeTextureSide,
+     .filters = kMagnifyLinear},
 };
 
 // How a draw is shaded: by the vector paths in the widest lanes the
@@ -184,11 +241,21 @@ protected:
             Texture(c, 0, mColor, kTargetTextureSide, kTargetTextureSide, gpu::kTexRGBA8, sc.wrap);
         } else if (sc.textured) {
             Random r{23};
-            std::vector<Rgba> texels;
-            for (uint32_t i = 0; i < kTextureSide * kTextureSide; ++i)
-                texels.push_back({r.Byte(), r.Byte(), r.Byte(), r.Byte()});
-            Texture(c, 0, TiledRgba8(texels, kTextureSide, kTextureSide), kTextureSide, kTextureSide, gpu::kTexRGBA8,
-                    (sc.linear ? kLinearFilters : 0) | sc.wrap);
+            const uint32_t side = sc.textureSide;
+            const uint32_t parameters = (sc.linear ? kLinearFilters : 0) | sc.filters | sc.wrap;
+            if (sc.textureFormat == gpu::kTexRGBA8) {
+                std::vector<Rgba> texels;
+                for (uint32_t i = 0; i < side * side; ++i)
+                    texels.push_back({r.Byte(), r.Byte(), r.Byte(), r.Byte()});
+                Texture(c, 0, TiledRgba8(texels, side, side), side, side, gpu::kTexRGBA8, parameters);
+            } else {
+                constexpr uint32_t kRgb8Bytes = 3;
+                const uint32_t bytes = side * side * kRgb8Bytes;
+                auto* data = static_cast<uint8_t*>(Allocate(NNGX_AREA_DEVICE_MEMORY, 0, 0, GLsizei(bytes)));
+                for (uint32_t i = 0; i < bytes; ++i)
+                    data[i] = r.Byte();
+                Texture(c, 0, data, side, side, sc.textureFormat, parameters);
+            }
         }
         if (sc.textured) {
             Stage modulate = Sources(kSrcTexture0, kSrcPrimary);
@@ -197,6 +264,14 @@ protected:
         }
         if (sc.blended)
             Blend(c, kSrcAlpha, kOneMinusSrcAlpha);
+        if (sc.fog) {
+            // Entry i: the value i * 16 and a difference of 16 to the next,
+            // so the fraction between entries counts.
+            constexpr uint32_t kFogModeFog = 5, kFogColour = 0x3080C0, kValueShift = 13, kStep = 16;
+            c.Reg(reg::kFogMode, kFogModeFog).Reg(reg::kFogColor, kFogColour).Reg(reg::kFogIndex, 0);
+            for (uint32_t i = 0; i < gpu::kFogEntries; ++i)
+                c.Reg(reg::kFogData, i * kStep << kValueShift | kStep);
+        }
         return c;
     }
 

@@ -1,3 +1,4 @@
+#include <atomic>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -53,6 +54,40 @@ TEST_F(ClockTest, VirtualClockAdvancesOnlyByMainThreadSleeps)
     RunOnThread([] { nn::os::Thread::Sleep(nn::os::TimeSpan::FromMicroSeconds(100)); });
     EXPECT_EQ(clock->Nanoseconds(), 2000000000);
     EXPECT_EQ(nn::os::Tick::GetSystemCurrent().GetValue(), 2 * nn::os::kTickFrequency);
+}
+
+// A worker pacing itself by a long sleep keeps up with frames that pass
+// faster than real time: its sleep ends once virtual time has moved on as
+// far, long before its span of real time (a main-thread second of virtual
+// time gives up a millisecond of real time).
+TEST_F(ClockTest, VirtualClockEndsAWorkersSleepOnceVirtualTimeHasMovedOnAsFar)
+{
+    constexpr int64_t kWorkerSleepSeconds = 60;
+    // Main-thread seconds before the worker wakes, far fewer than the
+    // thousand a second of its sleep in real time would take.
+    constexpr uint32_t kAdvancesAtMost = 1000;
+    auto clock = std::make_shared<host::VirtualClock>();
+    host::SetClock(clock);
+    std::atomic<bool> woke{false};
+    struct Work {
+        std::atomic<bool>* woke;
+    } work{&woke};
+    nn::os::Thread worker;
+    worker.Start(
+        [](void* arg) {
+            nn::os::Thread::Sleep(nn::os::TimeSpan::FromSeconds(kWorkerSleepSeconds));
+            static_cast<Work*>(arg)->woke->store(true);
+        },
+        &work, 0, 16 * 1024, 16);
+    uint32_t advances = 0;
+    while (!woke.load() && advances < kAdvancesAtMost) {
+        nn::os::Thread::Sleep(nn::os::TimeSpan::FromSeconds(1));
+        ++advances;
+    }
+    worker.Join();
+    worker.Finalize();
+    EXPECT_LT(advances, kAdvancesAtMost);
+    EXPECT_GE(clock->Nanoseconds(), kWorkerSleepSeconds * 1000 * kMs);
 }
 
 TEST_F(ClockTest, VirtualClockAdvanceOnlyMovesTheVirtualClock)

@@ -390,16 +390,14 @@ void WritePair(bool over, uint32_t kept, const RunColor& color, uint32_t k, uint
 // Pixel k of a plain write, blended source-alpha over or replacing.
 void WritePlainPixel(bool over, uint32_t kept, const RunColor& color, uint32_t k, uint8_t* at)
 {
-    if (over) {
-        const int32_t a = color.c[3][k];
-        for (uint32_t c = 0; c < 4; ++c)
-            at[c] = uint8_t(Div255(color.c[c][k] * a + at[c] * (kColorMax - a)));
-        return;
-    }
     uint32_t old;
     std::memcpy(&old, at, sizeof old);
-    const uint32_t packed = uint32_t(color.c[0][k]) | uint32_t(color.c[1][k]) << 8 | uint32_t(color.c[2][k]) << 16 |
-                            uint32_t(color.c[3][k]) << 24;
+    uint32_t packed = 0;
+    const int32_t a = color.c[3][k];
+    for (uint32_t c = 0; c < 4; ++c) {
+        const int32_t v = over ? Div255(color.c[c][k] * a + at[c] * (kColorMax - a)) : color.c[c][k];
+        packed |= uint32_t(v) << (8 * c);
+    }
     const uint32_t written = (packed & ~kept) | (old & kept);
     std::memcpy(at, &written, sizeof written);
 }
@@ -415,13 +413,38 @@ uint32_t KeptBytes(uint32_t colorMask)
 }
 
 // A write WritePlain takes: a plain write, or one like it that replaces
-// only the channels of a colour mask (no blending).
+// only the channels of a colour mask, as it stands or blended source-alpha
+// over, after fog (FoggedColor) where fog is on. Nothing of it drops a
+// pixel that passed the early depth test.
 bool WritesPlainly(const Pipeline& p)
 {
     const bool noLateDepth = !p.depthTest || p.earlyDepth || p.depthBytes == 0;
-    const bool masked = !p.fog && !p.alphaTest && noLateDepth && p.colorFormat == kColorRGBA8 && !p.blend &&
-                        p.colorMask != 0 && (p.depthBytes != 0 || !p.depthWrite);
-    return p.plainWrite || masked;
+    const bool masked = !p.alphaTest && noLateDepth && p.colorFormat == kColorRGBA8 && p.colorMask != 0 &&
+                        (p.depthBytes != 0 || !p.depthWrite);
+    // Fog and blending through a mask are the vector spans' (the plain
+    // code's Finish is what they are checked against).
+    const bool spans = p.vectorSpans && (!p.blend || p.alphaOver);
+    return p.plainWrite || (masked && (spans || (!p.fog && !p.blend)));
+}
+
+// The shaded colour of a run with fog applied to the pixels drawn, as
+// Finish applies it, in out; the colour as it is without fog. The shaded
+// colour may be a triangle's flat one, which its other runs read again.
+const RunColor& FoggedColor(const Pipeline& p, const FragmentRun& run, const bool* alive, const RunColor& shaded,
+                            RunColor& out)
+{
+    if (!p.fog)
+        return shaded;
+    out = shaded;
+    for (uint32_t k = 0; k < run.count; ++k) {
+        if (!alive[k])
+            continue;
+        Color color = {out.c[0][k], out.c[1][k], out.c[2][k], out.c[3][k]};
+        ApplyFog(p, run.depth[k], color);
+        for (uint32_t c = 0; c < 3; ++c)
+            out.c[c][k] = color[c];
+    }
+    return out;
 }
 
 // A run of the pipeline textured quads draw with: texture 0's texels times
@@ -1205,8 +1228,10 @@ __attribute__((target("avx2"))) void ShadeRunEights(const Pipeline& p, const Fra
         return;
     const bool* alive = aliveLanes + lead;
     Shading s;
-    const RunColor& color =
+    const RunColor& shaded =
         flat.colorFlat ? flat.color : ShadeColors(p, run, flat.primaryFlat ? &flat.primary : nullptr, alive, s);
+    RunColor fogged;
+    const RunColor& color = FoggedColor(p, run, alive, shaded, fogged);
     if (p.depthWrite && !depthWritten)
         WriteLateDepths(run, depthRow, p.depthBytes, depths, alive);
     if (p.alphaOver)
@@ -1326,7 +1351,9 @@ void ShadeRun(const Pipeline& p, const FragmentRun& run, const FlatShade& flat)
         flat.colorFlat ? flat.color
                        : ShadeColors(p, run, flat.primaryFlat ? &flat.primary : nullptr, p.earlyDepth ? alive : nullptr, s);
     if (WritesPlainly(p)) {
-        WritePlain(p, run, colorRow, depthRow, depthValue, depthWritten, alive, color);
+        RunColor fogged;
+        WritePlain(p, run, colorRow, depthRow, depthValue, depthWritten, alive,
+                   FoggedColor(p, run, alive, color, fogged));
         return;
     }
     for (uint32_t k = 0; k < n; ++k)

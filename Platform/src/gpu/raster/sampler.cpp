@@ -72,22 +72,26 @@ void Fetch(const TextureUnit& t, const Level& l, int32_t x, int32_t y, uint8_t o
     DecodeTexel(l.data, l.width, l.height, t.format, uint32_t(wx), uint32_t(wy), out);
 }
 
-void SampleLevel(const TextureUnit& t, const Level& l, float s, float tc, bool linear, uint8_t out[4])
+// A level sampled at (s, t), nearest or filtered, its texels read by
+// fetch(x, y, out) (coordinates before wrapping).
+template <typename FetchTexel>
+__attribute__((always_inline)) inline void FilterLevel(const Level& l, float s, float tc, bool linear, uint8_t out[4],
+                                                       FetchTexel fetch)
 {
     const float u = s * float(l.width), v = tc * float(l.height);
     if (!linear) {
-        Fetch(t, l, int32_t(std::floor(u)), int32_t(std::floor(v)), out);
+        fetch(int32_t(std::floor(u)), int32_t(std::floor(v)), out);
         return;
     }
     const float fu = u - 0.5f, fv = v - 0.5f;
     const float x0 = std::floor(fu), y0 = std::floor(fv);
     const int32_t wu = int32_t((fu - x0) * kFixedOne), wv = int32_t((fv - y0) * kFixedOne);
-    uint8_t texels[4][4];
+    uint8_t texels[4][4] = {};
     const int32_t ix = int32_t(x0), iy = int32_t(y0);
-    Fetch(t, l, ix, iy, texels[0]);
-    Fetch(t, l, ix + 1, iy, texels[1]);
-    Fetch(t, l, ix, iy + 1, texels[2]);
-    Fetch(t, l, ix + 1, iy + 1, texels[3]);
+    fetch(ix, iy, texels[0]);
+    fetch(ix + 1, iy, texels[1]);
+    fetch(ix, iy + 1, texels[2]);
+    fetch(ix + 1, iy + 1, texels[3]);
     const int32_t one = int32_t(kFixedOne);
     const int32_t weights[4] = {(one - wu) * (one - wv), wu * (one - wv), (one - wu) * wv, wu * wv};
     for (uint32_t c = 0; c < 4; ++c) {
@@ -96,6 +100,11 @@ void SampleLevel(const TextureUnit& t, const Level& l, float s, float tc, bool l
             sum += weights[k] * texels[k][c];
         out[c] = uint8_t(sum >> (2 * kWeightBits));
     }
+}
+
+void SampleLevel(const TextureUnit& t, const Level& l, float s, float tc, bool linear, uint8_t out[4])
+{
+    FilterLevel(l, s, tc, linear, out, [&](int32_t x, int32_t y, uint8_t texel[4]) { Fetch(t, l, x, y, texel); });
 }
 
 // The face and its 2D coordinates for direction (x, y, z).
@@ -984,28 +993,85 @@ bool DirectNearest(const TextureUnit& t)
 
 namespace {
 
+// Whether a unit samples one 2D level of whole tiles of RGBA8 or RGB8,
+// nearest or filtered, which SampleWholeTiles reads straight from memory.
+bool WholeTileLevel(const TextureUnit& t)
+{
+    const bool oneLevel = !t.cube && t.minLevel == 0 && t.maxLevel == 0;
+    const bool bytes = t.format == kTexRGBA8 || t.format == kTexRGB8;
+    return oneLevel && bytes && t.width != 0 && t.height != 0 && t.width % kTileSide == 0 && t.height % kTileSide == 0;
+}
+
+// SampleRun of a unit WholeTileLevel takes: SampleTexture's filtering
+// and wrapping, each texel read from its place in its tile without the
+// general decoder's checks. The same bytes as SampleTexture.
+template <uint32_t Format>
+__attribute__((noinline)) void SampleWholeTiles(const TextureUnit& t, const FragmentRun& run, uint32_t slot,
+                                                const float* lod, const bool* alive, RunColor& out)
+{
+    constexpr uint32_t kTexelBytes = Format == kTexRGBA8 ? 4 : 3;
+    const Level level{t.faces[0], t.width, t.height};
+    const size_t stripBytes = size_t(t.width) * kTileSide * kTexelBytes;
+    auto fetch = [&](int32_t x, int32_t y, uint8_t texel[4]) __attribute__((always_inline))
+    {
+        const int32_t wx = WrapFast(x, t.width, t.wrapS), wy = WrapFast(y, t.height, t.wrapT);
+        if (wx < 0 || wy < 0) {
+            std::copy(t.border, t.border + 4, texel);
+            return;
+        }
+        const uint32_t row = t.height - 1 - uint32_t(wy);
+        const uint32_t index =
+            (uint32_t(wx) / kTileSide) * kTilePixels + (kTileColumnBits[wx & 7] | kTileRowBits[row & 7]);
+        const uint8_t* at = level.data + (row / kTileSide) * stripBytes + size_t(index) * kTexelBytes;
+        texel[0] = at[0];
+        texel[1] = at[1];
+        texel[2] = at[2];
+        texel[3] = Format == kTexRGBA8 ? at[3] : uint8_t(kColorMax);
+    };
+    const float* s = run.varyings[slot];
+    const float* tc = run.varyings[slot + 1];
+    for (uint32_t k = 0; k < run.count; ++k) {
+        uint8_t texel[4] = {};
+        if (alive != nullptr && !alive[k])
+            std::fill_n(texel, 4, 0);
+        else if (!std::isfinite(s[k]) || !std::isfinite(tc[k]))
+            std::copy(t.border, t.border + 4, texel);
+        else
+            FilterLevel(level, s[k], tc[k], lod[k] <= 0.0f ? t.magLinear : t.minLinear, texel, fetch);
+        Store(texel, k, out);
+    }
+}
+
 constexpr uint32_t kGroupLanes = 4;
 
 // How a unit's runs are sampled: straight from memory (DirectNearest), from
-// its decoded level (DecodedLevel::Takes), or texel by texel.
-enum class RunSampling : uint8_t { kDirect, kDecoded, kTexelByTexel };
+// its decoded level (DecodedLevel::Takes), from its tiles in memory through
+// the filters (WholeTileLevel), or texel by texel.
+enum class RunSampling : uint8_t { kDirect, kDecoded, kWholeTiles, kTexelByTexel };
 
 RunSampling SamplingOf(const TextureUnit& t)
 {
     if (DirectNearest(t))
         return RunSampling::kDirect;
-    return DecodedLevel::Takes(t) ? RunSampling::kDecoded : RunSampling::kTexelByTexel;
+    if (DecodedLevel::Takes(t))
+        return RunSampling::kDecoded;
+    return WholeTileLevel(t) ? RunSampling::kWholeTiles : RunSampling::kTexelByTexel;
 }
 
 // The sampling of each unit of the draw under way on this thread, chosen
 // once for its runs (the units do not change within a draw).
 class DrawUnits {
 public:
-    void Begin(const TextureUnit (&units)[kTextureUnits])
+    // Without vector spans, the units WholeTileLevel takes are sampled
+    // texel by texel (what the tests compare it with).
+    void Begin(const TextureUnit (&units)[kTextureUnits], bool vectorSpans)
     {
         mUnits = units;
-        for (uint32_t u = 0; u < kTextureUnits; ++u)
+        for (uint32_t u = 0; u < kTextureUnits; ++u) {
             mSampling[u] = detail::SamplingOf(units[u]);
+            if (!vectorSpans && mSampling[u] == RunSampling::kWholeTiles)
+                mSampling[u] = RunSampling::kTexelByTexel;
+        }
     }
 
     void End() { mUnits = nullptr; }
@@ -1162,12 +1228,19 @@ void SampleRun(const TextureUnit& t, const FragmentRun& run, uint32_t slot, uint
         tDecodedLevels.For(t).Sample(t, run, slot, wSlot, lod, alive, WideSpans(), out);
         return;
     }
+    if (sampling == RunSampling::kWholeTiles) {
+        if (t.format == kTexRGBA8)
+            SampleWholeTiles<kTexRGBA8>(t, run, slot, lod, alive, out);
+        else
+            SampleWholeTiles<kTexRGB8>(t, run, slot, lod, alive, out);
+        return;
+    }
     SampleTexelByTexel(t, run, slot, wSlot, lod, alive, out);
 }
 
 void BeginDrawSampling(const Pipeline& p)
 {
-    tDrawUnits.Begin(p.units);
+    tDrawUnits.Begin(p.units, p.vectorSpans);
     tDecodedLevels.BeginDraw(p);
     if (DirectNearest(p.units[0]))
         tDrawTexels.emplace(p.units[0]);
