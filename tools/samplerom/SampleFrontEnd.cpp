@@ -1719,26 +1719,44 @@ void AddVigilanteStrings(NameCrcFn crc, PackageHud& hud)
 {
     using namespace samplegame::vigilante;
     const size_t first = hud.strings.size();
-    hud.strings.insert(hud.strings.end(),
-                       {{0x4E9F2142u, u"LEVEL %d"},        {0xA3F58F0Du, u"%d OF %d"},
-                        {0x778AC28Cu, u"%d OF %d"},  {0x852F4AEEu, u"DIFFICULTY %d"},
-                        {0xC0CE0D7Bu, u"AP %d"},           {0x49C1B6CCu, u"CHANCE %d"},
-                        {0x2EB5BAB1u, u"XP %d"},           {0x3C21CE29u, u"NEEDS %d"},
-                        {0x95B8BC17u, u"%d"},              {0xF344D4DDu, u"XP BONUS %d"},
-                        {0x25E49028u, u"AP OFF %d"},       {0xD0A2DD7Au, u"SUCCESS"},
-                        {0x86988A73u, u"FAILURE"},         {0xE53EB82Au, u"AREA CLEARED"},
-                        {0x55D70E85u, u"MISSIONS"},        {0xD31F0119u, u"STORY"},
-                        {0x660ED233u, u"THE AREA STORY"}, {0x08580021u, u"PATROLS"},
-                        {0xBDD583B2u, u"NONE HERE"},       {0x5333C63Fu, u"HEROICS"},
-                        {0xECADC58Bu, u"NONE HERE"},       {0x036A9D7Bu, u"FINISH THE MISSION BEFORE"},
-                        {0x4E9FBB11u, u"VIGILANTE"},       {0x012D56CAu, u"PICK AN AREA OF THE CITY"},
-                        {0x76B3843Au, u"PLAY ITS MISSIONS WITH AP"}, {0xED16C855u, u"MISSIONS GIVE XP"},
-                        {0x75B5BF45u, u"MIDTOWN IS SAFE AGAIN"}, {0xEDB8E879u, u"VIGILANTE"},
-                        {0x302050E6u, u"BACK TO THE MENU"}, {0x140F20A6u, u"NEEDS LEVEL %d"},
-                        {0x5400B58Cu, u"CLEAR MIDTOWN FIRST"}, {0x9517E5DEu, u"THIS MISSION IS LOCKED"},
-                        {0x82852558u, u"NOT ENOUGH AP"},   {crc("VigilanteAreasTitle"), u"CITY AREAS"},
-                        {crc("VigilanteMissionsTitle"), u"MISSIONS"}, {crc("VigilanteStylesTitle"), u"CHOOSE A STYLE"},
-                        {crc("VigilanteMeterTitle"), u"MISSION UNDER WAY"}, {crc("VigilanteDoneTitle"), u"WELL DONE"}});
+    hud.strings.insert(hud.strings.end(), {{0x4E9F2142u, u"LEVEL %d"},
+                                           {0xA3F58F0Du, u"%d OF %d"},
+                                           {0x778AC28Cu, u"%d OF %d"},
+                                           {0x852F4AEEu, u"DIFFICULTY %d"},
+                                           {0xC0CE0D7Bu, u"AP %d"},
+                                           {0x49C1B6CCu, u"CHANCE %d"},
+                                           {0x2EB5BAB1u, u"XP %d"},
+                                           {0x3C21CE29u, u"NEEDS %d"},
+                                           {0x95B8BC17u, u"%d"},
+                                           {0xF344D4DDu, u"XP BONUS %d"},
+                                           {0x25E49028u, u"AP OFF %d"},
+                                           {0xD0A2DD7Au, u"SUCCESS"},
+                                           {0x86988A73u, u"FAILURE"},
+                                           {0xE53EB82Au, u"AREA CLEARED"},
+                                           {0x55D70E85u, u"MISSIONS"},
+                                           {0xD31F0119u, u"STORY"},
+                                           {0x660ED233u, u"THE AREA STORY"},
+                                           {0x08580021u, u"PATROLS"},
+                                           {0xBDD583B2u, u"NONE HERE"},
+                                           {0x5333C63Fu, u"HEROICS"},
+                                           {0xECADC58Bu, u"NONE HERE"},
+                                           {0x036A9D7Bu, u"FINISH THE MISSION BEFORE"},
+                                           {0x4E9FBB11u, u"VIGILANTE"},
+                                           {0x012D56CAu, u"PICK AN AREA OF THE CITY"},
+                                           {0x76B3843Au, u"PLAY ITS MISSIONS WITH AP"},
+                                           {0xED16C855u, u"MISSIONS GIVE XP"},
+                                           {0x75B5BF45u, u"MIDTOWN IS SAFE AGAIN"},
+                                           {0xEDB8E879u, u"VIGILANTE"},
+                                           {0x302050E6u, u"BACK TO THE MENU"},
+                                           {0x140F20A6u, u"NEEDS LEVEL %d"},
+                                           {0x5400B58Cu, u"CLEAR MIDTOWN FIRST"},
+                                           {0x9517E5DEu, u"THIS MISSION IS LOCKED"},
+                                           {0x82852558u, u"NOT ENOUGH AP"},
+                                           {crc("VigilanteAreasTitle"), u"CITY AREAS"},
+                                           {crc("VigilanteMissionsTitle"), u"MISSIONS"},
+                                           {crc("VigilanteStylesTitle"), u"CHOOSE A STYLE"},
+                                           {crc("VigilanteMeterTitle"), u"MISSION UNDER WAY"},
+                                           {crc("VigilanteDoneTitle"), u"WELL DONE"}});
     for (const Area& area : kAreas) {
         hud.strings.push_back({crc((std::string(area.name) + "Name").c_str()), area.label});
         const Mission& mission = area.story;
@@ -1799,8 +1817,8 @@ void AddVigilanteUpper(NameCrcFn crc, PackageHud& hud)
     for (uint32_t i = 0; i < VigilanteScreens::kGroupCount; ++i) {
         const float top = 0.30f + 0.1f * float(i);
         const std::string group = "VigilanteGroup" + std::to_string(i);
-        hud.windows.push_back(Line(crc((group + "Label").c_str()), kAreasTop, {0.05f, top, 0.4f, 0.08f},
-                                   kUpperScreen, crc(group.c_str())));
+        hud.windows.push_back(Line(crc((group + "Label").c_str()), kAreasTop, {0.05f, top, 0.4f, 0.08f}, kUpperScreen,
+                                   crc(group.c_str())));
         hud.windows.push_back(Line(progress[i], kAreasTop, {0.5f, top, 0.45f, 0.08f}, kUpperScreen, kNoName));
     }
     hud.windows.push_back(Line(0x77F3D734u, kDoneTop, {0.05f, 0.25f, 0.9f, 0.12f}, kUpperScreen, kNoName));
@@ -1818,8 +1836,8 @@ void AddVigilanteUpper(NameCrcFn crc, PackageHud& hud)
         {0x8EFCD3C7u, 0x49F8E5FBu, "VigilanteAPBarBack", kVigilanteAPColour, 0.68f}};
     for (const auto& [text, bar, back, colour, top] : bars) {
         hud.windows.push_back(Line(text, panel, {0.04f, top, 0.4f, 0.24f}, kUpperScreen, kNoName));
-        hud.windows.push_back(Box(crc(back), panel, {0.5f, top + 0.04f, 0.46f, 0.16f}, kUpperScreen,
-                                  kVigilanteBarBackColour));
+        hud.windows.push_back(
+            Box(crc(back), panel, {0.5f, top + 0.04f, 0.46f, 0.16f}, kUpperScreen, kVigilanteBarBackColour));
         hud.windows.push_back(Box(bar, crc(back), {0.0f, 0.0f, 1.0f, 1.0f}, kUpperScreen, colour));
     }
 }
@@ -1846,8 +1864,8 @@ void AddVigilanteLower(NameCrcFn crc, PackageHud& hud)
         hud.windows.push_back(PictureBox(Screens::kAreaFrames[i], kAreasBottom,
                                          {0.08f + 0.46f * float(i), 0.25f, 0.38f, 0.5f}, kLowerScreen,
                                          Screens::kFrameOpen));
-        hud.windows.push_back(PictureBox(Screens::kAreaPictures[i], Screens::kAreaFrames[i],
-                                         {0.1f, 0.1f, 0.8f, 0.8f}, kLowerScreen, kNoName));
+        hud.windows.push_back(PictureBox(Screens::kAreaPictures[i], Screens::kAreaFrames[i], {0.1f, 0.1f, 0.8f, 0.8f},
+                                         kLowerScreen, kNoName));
     }
     // The mission list: the three groups' buttons, then the rows.
     for (uint32_t group = 0; group < Screens::kGroupCount; ++group)
@@ -1863,9 +1881,9 @@ void AddVigilanteLower(NameCrcFn crc, PackageHud& hud)
             Line(Screens::kMissionDifficulties[row], window, {0.02f, 0.52f, 0.6f, 0.45f}, kLowerScreen, kNoName));
         hud.windows.push_back(
             Line(Screens::kMissionCosts[row], window, {0.74f, 0.05f, 0.16f, 0.45f}, kLowerScreen, kNoName));
-        hud.windows.push_back(Hidden(
-            PictureBox(Screens::kMissionIcons[row], window, {0.9f, 0.2f, 0.08f, 0.6f}, kLowerScreen, kNoName),
-            kForeground));
+        hud.windows.push_back(
+            Hidden(PictureBox(Screens::kMissionIcons[row], window, {0.9f, 0.2f, 0.08f, 0.6f}, kLowerScreen, kNoName),
+                   kForeground));
     }
     // The style list: each row its name, chance of success and XP.
     constexpr uint32_t kStyleNames[] = {0xDACCD225u, 0xAD5200D5u, 0x36F74CBAu, 0x426FA535u};
@@ -1881,8 +1899,8 @@ void AddVigilanteLower(NameCrcFn crc, PackageHud& hud)
     // The meter: a failing and a winning half with the needle over them.
     hud.windows.push_back(PictureBox(0x46ABDAB3u, kMeterBottom, {0.05f, 0.1f, 0.45f, 0.2f}, kLowerScreen, kNoName));
     hud.windows.push_back(PictureBox(0x2723D2E5u, kMeterBottom, {0.5f, 0.1f, 0.45f, 0.2f}, kLowerScreen, kNoName));
-    hud.windows.push_back(Box(crc("VigilanteMeterTrack"), kMeterBottom, {0.05f, 0.06f, 0.9f, 0.28f}, kLowerScreen,
-                              kNoBackground));
+    hud.windows.push_back(
+        Box(crc("VigilanteMeterTrack"), kMeterBottom, {0.05f, 0.06f, 0.9f, 0.28f}, kLowerScreen, kNoBackground));
     hud.windows.push_back(Box(Screens::kNeedle, crc("VigilanteMeterTrack"), {0.45f, 0.0f, 0.02f, 1.0f}, kLowerScreen,
                               kVigilanteNeedleColour));
     // The result, below the meter.

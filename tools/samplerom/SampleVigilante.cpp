@@ -77,7 +77,8 @@ Bytes ControlArgs(NameCrcFn crc)
     LinkedArgs args(crc("VigilanteControlArgs"));
     args.Records(areas).U32(uint32_t(kMinutesPerAP)).U32(uint32_t(kAPPerCoin)).U32(kUnused);
     args.U32(uint32_t(kXPPerStreetPass));
-    args.Curve({{kFirstLevel, kAPMax}, {kLastLevel, kAPMax}}).Curve({{kFirstLevel, kXPNeeded}, {kLastLevel, kXPNeeded}});
+    args.Curve({{kFirstLevel, kAPMax}, {kLastLevel, kAPMax}})
+        .Curve({{kFirstLevel, kXPNeeded}, {kLastLevel, kXPNeeded}});
     args.Words(std::vector<uint32_t>(VigilanteSaveData::kLootKindCount, kNoIcon)).Records({});
     args.Words(kXPBonusTiers).Words(kAPReductionTiers).U32(kNoSuit);
     for (uint32_t list = 0; list < kActionListCount; ++list)
