@@ -3,7 +3,8 @@
 // VIGILANTE loads the mode's level, whose first game tells three messages
 // in turn; Midtown's story mission is chosen, played with its first style
 // (its difficulty 0 makes it a sure success) and completes the area; back
-// on the areas, B and YES save and return to the front end's main menu.
+// on the areas, B and YES save and return to the front end's main menu,
+// from where STORY starts the game's level.
 // The trace tells the screens' states and the player's values as they
 // change, never when; the frames dumped show the area map with the
 // selected frame, the mission list, the result and the bars, and the main
@@ -16,8 +17,10 @@
 #include <gtest/gtest.h>
 
 #include "BaseUtils/BUCRC.h"
+#include "Engine/GameLogic/GLAPIPackage.h"
 #include "Gamelogic/Common/Manager/SaveGame/SaveGameData.h"
 #include "Gamelogic/FrontScreen/HUD/FrontScreenKit.h"
+#include "Gamelogic/Sample/SampleGameLayout.h"
 #include "Gamelogic/Sample/SampleVigilanteLayout.h"
 #include "Gamelogic/VNVigilante/Control/VigilanteControl.h"
 #include "GoldenText.h"
@@ -36,8 +39,8 @@ using samplescreens::StateOf;
 namespace vigilante = samplegame::vigilante;
 
 constexpr const char* kScript = "input/SampleVigilante.txt";
-// Past the return to the main menu.
-constexpr unsigned kFrames = 1800;
+// Past the return to the main menu and the level's start.
+constexpr unsigned kFrames = 2100;
 constexpr uint32_t kSaveSlot = 0;
 constexpr int64_t kDumpEvery = 10;
 // A screen is drawn a little after its state is entered, before the
@@ -114,6 +117,8 @@ public:
         const std::string state = StateOf(NameCrc(vigilante::kControlName));
         Track("main menu", StateOf(FrontScreenKit::kMainMenuName));
         Track("vigilante", state);
+        Track("front end", Loaded(samplegame::kFrontEndPackage));
+        Track("level", Loaded(samplegame::kLevelPackage));
         if (control != nullptr) {
             const VigilanteSaveData& save = control->GetSaveData();
             Track("message", control->IsMessageOpen() ? "open" : "closed");
@@ -133,6 +138,12 @@ public:
         Mark(mMenuAgainAt, frame,
              mAreasAt >= 0 && control == nullptr &&
                  StateOf(FrontScreenKit::kMainMenuName) == std::to_string(kMainMenuActive));
+        Mark(mLevelAt, frame, mMenuAgainAt >= 0 && Loaded(samplegame::kLevelPackage) == "loaded");
+    }
+
+    static std::string Loaded(uint32_t package)
+    {
+        return gpAPIPackage != nullptr && gpAPIPackage->IsLoaded(package) ? "loaded" : "not loaded";
     }
 
     static bool Completed(const VigilanteSaveData& save)
@@ -146,6 +157,7 @@ public:
     int64_t ResultAt() const { return mResultAt; }
     int64_t AreasAgainAt() const { return mAreasAgainAt; }
     int64_t MenuAgainAt() const { return mMenuAgainAt; }
+    int64_t LevelAt() const { return mLevelAt; }
 
 private:
     void Track(const std::string& what, const std::string& now)
@@ -170,6 +182,7 @@ private:
     int64_t mResultAt = -1;
     int64_t mAreasAgainAt = -1;
     int64_t mMenuAgainAt = -1;
+    int64_t mLevelAt = -1;
 };
 
 class SampleVigilanteTest : public SampleProgramTest {
@@ -243,6 +256,8 @@ TEST_F(SampleVigilanteTest, AMissionPlayedInTheVigilanteModeIsSavedAndTheModeRet
     // The main menu again, its highlight on VIGILANTE.
     ASSERT_GE(mWatch->MenuAgainAt(), 0) << trace;
     EXPECT_GE(Count(Dump(mWatch->MenuAgainAt() + kSettleFrames, "lower"), Orange), kHighlightPixels);
+    // From where the story starts as it does after boot.
+    EXPECT_GE(mWatch->LevelAt(), 0) << trace;
 
     {
         const std::unique_ptr<SaveGameData> image = SavedImage();

@@ -1773,6 +1773,14 @@ void AddVigilanteStrings(NameCrcFn crc, PackageHud& hud)
         for (size_t at = hud.strings[i].text.find(u"%d"); at != std::u16string::npos;
              at = hud.strings[i].text.find(u"%d"))
             hud.strings[i].text.replace(at, 2, 1, HUDTxtChars::kPlaceInt);
+    hud.strings.insert(hud.strings.end(), {{crc("VigilanteLegendTitle"), u"HOW TO PLAY"},
+                                           {crc("VigilanteLegendHint"), u"LEFT AND RIGHT TURN THE PAGES"},
+                                           {crc("VigilanteLegend0Line0"), u"PICK AN AREA ON THE MAP"},
+                                           {crc("VigilanteLegend0Line1"), u"THEN ONE OF ITS MISSIONS"},
+                                           {crc("VigilanteLegend1Line0"), u"A MISSION COSTS AP"},
+                                           {crc("VigilanteLegend1Line1"), u"AP COME BACK WITH TIME"},
+                                           {crc("VigilanteLegend2Line0"), u"MISSIONS GIVE XP"},
+                                           {crc("VigilanteLegend2Line1"), u"LEVELS OPEN NEW AREAS"}});
     hud.strings.push_back({crc("VigilanteGroup0"), u"STORY"});
     hud.strings.push_back({crc("VigilanteGroup1"), u"PATROL"});
     hud.strings.push_back({crc("VigilanteGroup2"), u"HEROIC"});
@@ -1820,6 +1828,26 @@ void AddVigilanteUpper(NameCrcFn crc, PackageHud& hud)
         hud.windows.push_back(Line(crc((group + "Label").c_str()), kAreasTop, {0.05f, top, 0.4f, 0.08f}, kUpperScreen,
                                    crc(group.c_str())));
         hud.windows.push_back(Line(progress[i], kAreasTop, {0.5f, top, 0.45f, 0.08f}, kUpperScreen, kNoName));
+    }
+    // The legend: three pages of how the mode is played, one shown at a
+    // time.
+    constexpr uint32_t kLegendTop = 0x4D6C6A92u;
+    hud.windows.push_back(VigilanteScreenBox(kLegendTop, kUpperScreen, kNoBackground));
+    hud.windows.push_back(Line(crc("VigilanteLegendTitleLine"), kLegendTop, {0.05f, 0.03f, 0.9f, 0.12f}, kUpperScreen,
+                               crc("VigilanteLegendTitle"), kVigilanteTitleColour));
+    hud.windows.push_back(Line(crc("VigilanteLegendHintLine"), kLegendTop, {0.05f, 0.5f, 0.9f, 0.08f}, kUpperScreen,
+                               crc("VigilanteLegendHint")));
+    for (uint32_t page = 0; page < VigilanteScreens::kLegendPageCount; ++page) {
+        const uint32_t window = VigilanteScreens::kLegendPages[page];
+        const std::string name = "VigilanteLegend" + std::to_string(page);
+        hud.windows.push_back(
+            Hidden(Box(window, kLegendTop, {0.0f, 0.18f, 1.0f, 0.3f}, kUpperScreen, kNoBackground), kForeground));
+        for (uint32_t line = 0; line < 2; ++line) {
+            const std::string text = name + "Line" + std::to_string(line);
+            hud.windows.push_back(Line(crc((text + "Window").c_str()), window,
+                                       {0.05f, 0.05f + 0.45f * float(line), 0.9f, 0.35f}, kUpperScreen,
+                                       crc(text.c_str())));
+        }
     }
     hud.windows.push_back(Line(0x77F3D734u, kDoneTop, {0.05f, 0.25f, 0.9f, 0.12f}, kUpperScreen, kNoName));
     hud.windows.push_back(Line(0x8C296B54u, kMissionsTop, {0.05f, 0.18f, 0.9f, 0.08f}, kUpperScreen, kNoName));
