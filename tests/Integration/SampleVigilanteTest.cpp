@@ -117,8 +117,6 @@ public:
         const std::string state = StateOf(NameCrc(vigilante::kControlName));
         Track("main menu", StateOf(FrontScreenKit::kMainMenuName));
         Track("vigilante", state);
-        Track("front end", Loaded(samplegame::kFrontEndPackage));
-        Track("level", Loaded(samplegame::kLevelPackage));
         if (control != nullptr) {
             const VigilanteSaveData& save = control->GetSaveData();
             Track("message", control->IsMessageOpen() ? "open" : "closed");
@@ -138,6 +136,9 @@ public:
         Mark(mMenuAgainAt, frame,
              mAreasAt >= 0 && control == nullptr &&
                  StateOf(FrontScreenKit::kMainMenuName) == std::to_string(kMainMenuActive));
+        // The packages come and go as their loading threads allow, so they
+        // are not in the trace.
+        Mark(mFrontEndDroppedAt, frame, control != nullptr && Loaded(samplegame::kFrontEndPackage) == "not loaded");
         Mark(mLevelAt, frame, mMenuAgainAt >= 0 && Loaded(samplegame::kLevelPackage) == "loaded");
     }
 
@@ -158,6 +159,7 @@ public:
     int64_t AreasAgainAt() const { return mAreasAgainAt; }
     int64_t MenuAgainAt() const { return mMenuAgainAt; }
     int64_t LevelAt() const { return mLevelAt; }
+    int64_t FrontEndDroppedAt() const { return mFrontEndDroppedAt; }
 
 private:
     void Track(const std::string& what, const std::string& now)
@@ -183,6 +185,7 @@ private:
     int64_t mAreasAgainAt = -1;
     int64_t mMenuAgainAt = -1;
     int64_t mLevelAt = -1;
+    int64_t mFrontEndDroppedAt = -1;
 };
 
 class SampleVigilanteTest : public SampleProgramTest {
@@ -230,6 +233,9 @@ TEST_F(SampleVigilanteTest, AMissionPlayedInTheVigilanteModeIsSavedAndTheModeRet
         host::SystemAllocationScope system;
         trace = mWatch->Text();
     }
+
+    // The front end is gone while the mode runs.
+    EXPECT_GE(mWatch->FrontEndDroppedAt(), 0) << trace;
 
     // The area map: Midtown selected in its yellow frame, the Harbour
     // locked in red; the AP bar full on the upper screen.

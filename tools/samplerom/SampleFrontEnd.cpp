@@ -1774,7 +1774,7 @@ void AddVigilanteStrings(NameCrcFn crc, PackageHud& hud)
              at = hud.strings[i].text.find(u"%d"))
             hud.strings[i].text.replace(at, 2, 1, HUDTxtChars::kPlaceInt);
     hud.strings.insert(hud.strings.end(), {{crc("VigilanteLegendTitle"), u"HOW TO PLAY"},
-                                           {crc("VigilanteLegendHint"), u"LEFT AND RIGHT TURN THE PAGES"},
+                                           {crc("VigilanteLegendHint"), u"LEFT, RIGHT: PAGES"},
                                            {crc("VigilanteLegend0Line0"), u"PICK AN AREA ON THE MAP"},
                                            {crc("VigilanteLegend0Line1"), u"THEN ONE OF ITS MISSIONS"},
                                            {crc("VigilanteLegend1Line0"), u"A MISSION COSTS AP"},
