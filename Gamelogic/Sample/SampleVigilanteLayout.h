@@ -3,7 +3,9 @@
 // VIGILANTE loads it, holding the vigilante control and its screens. The
 // city has two areas: Midtown, open from the start, whose one story
 // mission always succeeds (its difficulty is 0), and the Harbour, which
-// opens at a vigilante level the player does not reach in the sample.
+// opens at vigilante level 3 with a patrol. A story mission outside
+// Midtown would lead to the skill point screen, whose points only touch
+// buttons place, and the sample has none: the Harbour has no story.
 #pragma once
 
 #include <cstdint>
@@ -41,6 +43,11 @@ struct Mission {
     Style styles[2];
 };
 
+// The mission groups an area's mission may be in.
+inline constexpr uint32_t kStoryGroup = 0;
+inline constexpr uint32_t kPatrolGroup = 1;
+inline constexpr uint32_t kHeroicGroup = 2;
+
 struct Area {
     const char* name; // its strings and pictures: name + "Name", "Picture", "Locked"
     const char16_t* label;
@@ -48,7 +55,9 @@ struct Area {
     int32_t rewardPoints;
     int32_t right;
     int32_t left;
-    Mission story;
+    // The area's one mission and its group.
+    Mission mission;
+    uint32_t group;
     // The area's picture (0xRRGGBBAA) when open.
     uint32_t colour;
 };
@@ -72,6 +81,7 @@ inline constexpr Area kAreas[kAreaCount] = {
       2,
       40,
       {{"VigilanteStealth", u"STEALTH", 10}, {"VigilanteForce", u"FORCE", 0}}},
+     kStoryGroup,
      0x3080E0FFu},
     {"VigilanteHarbour",
      u"HARBOUR",
@@ -89,11 +99,12 @@ inline constexpr Area kAreas[kAreaCount] = {
       3,
       60,
       {{"VigilanteAmbush", u"AMBUSH", 20}, {"VigilanteChase", u"CHASE", 5}}},
+     kPatrolGroup,
      0x30C060FFu},
 };
 
-// The mission the sample plays: Midtown's story mission, with its first
-// style.
+// The mission the sample's test plays: Midtown's story mission, with its
+// first style.
 inline constexpr uint32_t kPlayedArea = 0;
 inline constexpr uint32_t kPlayedStyle = 0;
 

@@ -53,7 +53,7 @@ constexpr uint32_t kMainMenuActive = 1;
 constexpr uint16_t kXPAfter = 50;
 constexpr uint16_t kAPAfter = 8;
 constexpr uint8_t kLevelAfter = 1;
-constexpr uint32_t kMissionId = vigilante::kAreas[vigilante::kPlayedArea].story.id;
+constexpr uint32_t kMissionId = vigilante::kAreas[vigilante::kPlayedArea].mission.id;
 
 // Pixel facts: the selected area's yellow frame and Midtown's blue picture
 // some thousands each, the locked Harbour's red frame as many; the letters

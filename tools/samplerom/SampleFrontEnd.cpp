@@ -1759,7 +1759,7 @@ void AddVigilanteStrings(NameCrcFn crc, PackageHud& hud)
                                            {crc("VigilanteDoneTitle"), u"WELL DONE"}});
     for (const Area& area : kAreas) {
         hud.strings.push_back({crc((std::string(area.name) + "Name").c_str()), area.label});
-        const Mission& mission = area.story;
+        const Mission& mission = area.mission;
         const std::string name = mission.name;
         hud.strings.push_back({crc((name + "Title").c_str()), mission.title});
         hud.strings.push_back({crc((name + "About").c_str()), mission.about});

@@ -54,12 +54,16 @@ Bytes MissionArgs(NameCrcFn crc, const Mission& mission)
     return args.Build();
 }
 
-// An area: its story mission, no patrols or heroics, and its neighbours
-// left and right.
+// An area: its one mission in its group, the other groups empty, and its
+// neighbours left and right.
 Bytes AreaArgs(NameCrcFn crc, const Area& area)
 {
+    const auto group = [&](uint32_t g) {
+        return area.group == g ? std::vector<Bytes>{MissionArgs(crc, area.mission)} : std::vector<Bytes>{};
+    };
     LinkedArgs args(crc("VigilanteAreaArgs"));
-    args.Records({}).Records({MissionArgs(crc, area.story)}).U32(uint32_t(area.neededLevel)).Records({});
+    args.Records(group(kPatrolGroup)).Records(group(kStoryGroup)).U32(uint32_t(area.neededLevel));
+    args.Records(group(kHeroicGroup));
     args.U32(Crc(crc, area.name, "Locked")).U32(Crc(crc, area.name, "Picture")).U32(Crc(crc, area.name, "Name"));
     args.U32(uint32_t(area.rewardPoints)).U32(uint32_t(kNoNeighbour)).U32(uint32_t(kNoNeighbour));
     args.U32(uint32_t(area.right)).U32(uint32_t(area.left));
