@@ -9,11 +9,13 @@
 #include "Gamelogic/Common/HUD/HUDPopupManager.h"
 #include "Gamelogic/Common/Manager/GameManager.h"
 #include "Gamelogic/Common/Manager/GameStateManager.h"
+#include "Gamelogic/Common/Manager/LevelManager.h"
 #include "Gamelogic/Common/Manager/LevelStreamingManager.h"
 #include "Gamelogic/Common/Manager/SaveGame/SaveGameManager.h"
 #include "Gamelogic/Common/Manager/SaveGame/SaveGameManager_Module.h"
 #include "Gamelogic/Main/SelfHandle.h"
 #include "Gamelogic/Sample/SampleGameLayout.h"
+#include "Gamelogic/Sample/SampleVigilanteLayout.h"
 
 namespace {
 
@@ -72,6 +74,7 @@ uint32_t SampleFrontScreen::HandleMessage(uint32_t id, void* data)
 
 void SampleFrontScreen::Update(float)
 {
+    FollowVigilante();
     if (mbSavingKept || !mbShown)
         return;
     uint32_t state = kNoGameState;
@@ -104,6 +107,21 @@ void SampleFrontScreen::SectionCurrent(const void* data)
     const auto* section = static_cast<const StreamedSection*>(data);
     if (section == nullptr || section->muiSectionId != samplegame::kLevelSection || gpAPIPackage == nullptr)
         return;
+    if (gpAPIPackage->IsLoaded(samplegame::kFrontEndPackage) || gpAPIPackage->IsLoading(samplegame::kFrontEndPackage))
+        gpAPIPackage->Unload(samplegame::kFrontEndPackage);
+}
+
+void SampleFrontScreen::FollowVigilante()
+{
+    const LevelManager::Level* level = LevelManager::FindLevel(samplegame::vigilante::kPackage, false);
+    const bool wanted = level != nullptr && level->muiWantedState == LevelManager::LEVELSTATE_ACTIVE;
+    if (wanted == mbInVigilante || gpAPIPackage == nullptr)
+        return;
+    mbInVigilante = wanted;
+    if (!wanted) {
+        LevelManager::ActivateLevel(samplegame::kFrontEndPackage, nullptr);
+        return;
+    }
     if (gpAPIPackage->IsLoaded(samplegame::kFrontEndPackage) || gpAPIPackage->IsLoading(samplegame::kFrontEndPackage))
         gpAPIPackage->Unload(samplegame::kFrontEndPackage);
 }

@@ -8,7 +8,12 @@
 // no file (a first game saves to a new one) or refused one (whose saves
 // stay refused, the file kept). It also answers the save game
 // manager's error pop-ups as a player who keeps the file would ("no"), and
-// remembers their kinds.
+// remembers their kinds. The main menu's vigilante mode is a level of its
+// own that the level manager loads while the front end kills itself; the
+// sample's front end is the package the legal screens load, which the
+// level manager does not hold, so this drops it as the mode is asked for
+// and brings it back (its control opens on the main menu) once the mode's
+// level is killed.
 #pragma once
 
 #include <cstdint>
@@ -41,6 +46,7 @@ private:
     void DeclareSections();
     void SectionCurrent(const void* data);
     void AnswerPopup(const void* data);
+    void FollowVigilante();
 
     GameObjHandle mhSelf = kNoGameObjHandle;
     unsigned int muiInputMaskKey = 0;
@@ -48,4 +54,6 @@ private:
     uint8_t maucPopupKinds[kMaxPopups] = {};
     bool mbShown = false;
     bool mbSavingKept = false;
+    // The vigilante mode's level is asked for: the front end is dropped.
+    bool mbInVigilante = false;
 };

@@ -7,6 +7,7 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -50,9 +51,12 @@
 #include "Gamelogic/Legal/HUD/LegalScreen.h"
 #include "Gamelogic/Sample/SampleApartmentHubLayout.h"
 #include "Gamelogic/Sample/SampleGameLayout.h"
+#include "Gamelogic/Sample/SampleVigilanteLayout.h"
+#include "Gamelogic/VNVigilante/HUD/VigilanteScreens.h"
 #include "SampleHudKit.h"
 #include "SampleLetters.h"
 #include "SampleLinkedArgs.h"
+#include "SampleVigilante.h"
 #include "gpu/tiling.h"
 #include "support/writer/GameObjWriter.h"
 #include "support/writer/HUDWindowWriter.h"
@@ -1682,6 +1686,273 @@ Bytes HubMapArgs(NameCrcFn crc)
     return args.Pos() == Map::kArgOnActivateActions + sizeof(uint32_t) ? args.Build() : Bytes{};
 }
 
+// ---- the vigilante mode ----------------------------------------------------------------------
+
+// The mode's own level: the upper screen says where the player is and what
+// he has (level, XP and AP with their bars), the lower screen holds the
+// area map, the mission and style lists and the mission's meter and
+// result.
+constexpr Colour kVigilanteUpperColour = {0.06f, 0.10f, 0.08f, 1.0f};
+constexpr Colour kVigilanteLowerColour = {0.04f, 0.06f, 0.05f, 1.0f};
+constexpr Colour kVigilanteTitleColour = {0.10f, 0.35f, 0.20f, 1.0f};
+constexpr Colour kVigilanteBarBackColour = {0.15f, 0.15f, 0.15f, 1.0f};
+constexpr Colour kVigilanteXPColour = {0.95f, 0.80f, 0.10f, 1.0f};
+constexpr Colour kVigilanteAPColour = {0.20f, 0.45f, 0.95f, 1.0f};
+constexpr Colour kVigilanteNeedleColour = {1.0f, 1.0f, 1.0f, 1.0f};
+constexpr Colour kVigilantePanelColour = {0.10f, 0.12f, 0.30f, 1.0f};
+constexpr uint32_t kVigilanteScreenPriority = 2, kVigilantePanelPriority = 3;
+// The textures the screens set: the frames of the area map (the selected
+// area's yellow), rows tinted white or green, the meter's halves, the
+// mission's status icons.
+constexpr uint32_t kVigilanteFrameLockedRgba = 0x802020FFu, kVigilanteFrameCompletedRgba = 0x20A040FFu,
+                   kVigilanteFrameOpenRgba = 0xC8C8C8FFu, kVigilanteFrameSelectedRgba = 0xF0D020FFu,
+                   kVigilanteRowRgba = 0x505050FFu, kVigilanteMeterFailRgba = 0xA02020FFu,
+                   kVigilanteMeterWinRgba = 0x20A020FFu, kVigilanteLockedAreaRgba = 0x303030FFu,
+                   kVigilanteDoneIconRgba = 0xFFFFFFFFu;
+
+WindowDesc VigilanteScreenBox(uint32_t name, uint8_t screen, Colour colour)
+{
+    return Hidden(Box(name, kNoName, {0.0f, 0.0f, 1.0f, 1.0f}, screen, colour), kVigilanteScreenPriority);
+}
+
+void AddVigilanteStrings(NameCrcFn crc, PackageHud& hud)
+{
+    using namespace samplegame::vigilante;
+    const size_t first = hud.strings.size();
+    hud.strings.insert(hud.strings.end(), {{0x4E9F2142u, u"LEVEL %d"},
+                                           {0xA3F58F0Du, u"%d OF %d"},
+                                           {0x778AC28Cu, u"%d OF %d"},
+                                           {0x852F4AEEu, u"DIFFICULTY %d"},
+                                           {0xC0CE0D7Bu, u"AP %d"},
+                                           {0x49C1B6CCu, u"CHANCE %d"},
+                                           {0x2EB5BAB1u, u"XP %d"},
+                                           {0x3C21CE29u, u"NEEDS %d"},
+                                           {0x95B8BC17u, u"%d"},
+                                           {0xF344D4DDu, u"XP BONUS %d"},
+                                           {0x25E49028u, u"AP OFF %d"},
+                                           {0xD0A2DD7Au, u"SUCCESS"},
+                                           {0x86988A73u, u"FAILURE"},
+                                           {0xE53EB82Au, u"AREA CLEARED"},
+                                           {0x55D70E85u, u"MISSIONS"},
+                                           {0xD31F0119u, u"STORY"},
+                                           {0x660ED233u, u"THE AREA STORY"},
+                                           {0x08580021u, u"PATROLS"},
+                                           {0xBDD583B2u, u"NONE HERE"},
+                                           {0x5333C63Fu, u"HEROICS"},
+                                           {0xECADC58Bu, u"NONE HERE"},
+                                           {0x036A9D7Bu, u"FINISH THE MISSION BEFORE"},
+                                           {0x4E9FBB11u, u"VIGILANTE"},
+                                           {0x012D56CAu, u"PICK AN AREA OF THE CITY"},
+                                           {0x76B3843Au, u"PLAY ITS MISSIONS WITH AP"},
+                                           {0xED16C855u, u"MISSIONS GIVE XP"},
+                                           {0x75B5BF45u, u"MIDTOWN IS SAFE AGAIN"},
+                                           {0xEDB8E879u, u"VIGILANTE"},
+                                           {0x302050E6u, u"BACK TO THE MENU"},
+                                           {0x140F20A6u, u"NEEDS LEVEL %d"},
+                                           {0x5400B58Cu, u"CLEAR MIDTOWN FIRST"},
+                                           {0x9517E5DEu, u"THIS MISSION IS LOCKED"},
+                                           {0x82852558u, u"NOT ENOUGH AP"},
+                                           {crc("VigilanteAreasTitle"), u"CITY AREAS"},
+                                           {crc("VigilanteMissionsTitle"), u"MISSIONS"},
+                                           {crc("VigilanteStylesTitle"), u"CHOOSE A STYLE"},
+                                           {crc("VigilanteMeterTitle"), u"MISSION UNDER WAY"},
+                                           {crc("VigilanteDoneTitle"), u"WELL DONE"}});
+    for (const Area& area : kAreas) {
+        hud.strings.push_back({crc((std::string(area.name) + "Name").c_str()), area.label});
+        const Mission& mission = area.mission;
+        const std::string name = mission.name;
+        hud.strings.push_back({crc((name + "Title").c_str()), mission.title});
+        hud.strings.push_back({crc((name + "About").c_str()), mission.about});
+        hud.strings.push_back({crc((name + "Won").c_str()), mission.won});
+        hud.strings.push_back({crc((name + "Lost").c_str()), mission.lost});
+        for (const Style& style : mission.styles)
+            hud.strings.push_back({crc(style.name), style.text});
+    }
+    // A number's place in a text.
+    for (size_t i = first; i < hud.strings.size(); ++i)
+        for (size_t at = hud.strings[i].text.find(u"%d"); at != std::u16string::npos;
+             at = hud.strings[i].text.find(u"%d"))
+            hud.strings[i].text.replace(at, 2, 1, HUDTxtChars::kPlaceInt);
+    hud.strings.insert(hud.strings.end(), {{crc("VigilanteLegendTitle"), u"HOW TO PLAY"},
+                                           {crc("VigilanteLegendHint"), u"LEFT, RIGHT: PAGES"},
+                                           {crc("VigilanteLegend0Line0"), u"PICK AN AREA ON THE MAP"},
+                                           {crc("VigilanteLegend0Line1"), u"THEN ONE OF ITS MISSIONS"},
+                                           {crc("VigilanteLegend1Line0"), u"A MISSION COSTS AP"},
+                                           {crc("VigilanteLegend1Line1"), u"AP COME BACK WITH TIME"},
+                                           {crc("VigilanteLegend2Line0"), u"MISSIONS GIVE XP"},
+                                           {crc("VigilanteLegend2Line1"), u"LEVELS OPEN NEW AREAS"}});
+    hud.strings.push_back({crc("VigilanteGroup0"), u"STORY"});
+    hud.strings.push_back({crc("VigilanteGroup1"), u"PATROL"});
+    hud.strings.push_back({crc("VigilanteGroup2"), u"HEROIC"});
+}
+
+void AddVigilantePictures(NameCrcFn crc, PackageHud& hud)
+{
+    using namespace samplegame::vigilante;
+    using Screens = VigilanteScreens;
+    hud.pictures.insert(hud.pictures.end(),
+                        {Solid(Screens::kFrameLocked, kVigilanteFrameLockedRgba),
+                         Solid(Screens::kFrameCompleted, kVigilanteFrameCompletedRgba),
+                         Solid(Screens::kFrameOpen, kVigilanteFrameOpenRgba),
+                         Solid(Screens::kFrameSelected, kVigilanteFrameSelectedRgba),
+                         Solid(crc("VigilanteRow"), kVigilanteRowRgba), Solid(0xEFCA929Du, kVigilanteMeterFailRgba),
+                         Solid(0xA5EA7F57u, kVigilanteMeterWinRgba), Solid(0xCD07BC67u, kVigilanteDoneIconRgba)});
+    for (const Area& area : kAreas) {
+        hud.pictures.push_back(Solid(crc((std::string(area.name) + "Picture").c_str()), area.colour));
+        hud.pictures.push_back(Solid(crc((std::string(area.name) + "Locked").c_str()), kVigilanteLockedAreaRgba));
+    }
+}
+
+// The upper screen: the state's heading and text over the player's
+// information panel.
+void AddVigilanteUpper(NameCrcFn crc, PackageHud& hud)
+{
+    constexpr uint32_t kAreasTop = 0x996565AAu, kDoneTop = 0x45EA1CCBu, kMissionsTop = 0xEFDAC42Cu,
+                       kMeterTop = 0x2F3CB6C2u;
+    hud.windows.push_back(Backdrop(crc("VigilanteUpperBackdrop"), kUpperScreen, kVigilanteUpperColour));
+    hud.windows.back().visible = true;
+    const std::pair<uint32_t, const char*> tops[] = {{kAreasTop, "VigilanteAreasTitle"},
+                                                     {kDoneTop, "VigilanteDoneTitle"},
+                                                     {kMissionsTop, "VigilanteMissionsTitle"},
+                                                     {kMeterTop, "VigilanteMeterTitle"}};
+    for (const auto& [top, title] : tops) {
+        hud.windows.push_back(VigilanteScreenBox(top, kUpperScreen, kNoBackground));
+        hud.windows.push_back(Line(crc((std::string(title) + "Line").c_str()), top, {0.05f, 0.03f, 0.9f, 0.12f},
+                                   kUpperScreen, crc(title), kVigilanteTitleColour));
+    }
+    hud.windows.push_back(Line(0x590E8984u, kAreasTop, {0.05f, 0.18f, 0.9f, 0.1f}, kUpperScreen, kNoName));
+    const uint32_t progress[] = {0x10B58E2Eu, 0xA3F13A41u, 0x1D77756Au};
+    for (uint32_t i = 0; i < VigilanteScreens::kGroupCount; ++i) {
+        const float top = 0.30f + 0.1f * float(i);
+        const std::string group = "VigilanteGroup" + std::to_string(i);
+        hud.windows.push_back(Line(crc((group + "Label").c_str()), kAreasTop, {0.05f, top, 0.4f, 0.08f}, kUpperScreen,
+                                   crc(group.c_str())));
+        hud.windows.push_back(Line(progress[i], kAreasTop, {0.5f, top, 0.45f, 0.08f}, kUpperScreen, kNoName));
+    }
+    // The legend: three pages of how the mode is played, one shown at a
+    // time.
+    constexpr uint32_t kLegendTop = 0x4D6C6A92u;
+    hud.windows.push_back(VigilanteScreenBox(kLegendTop, kUpperScreen, kNoBackground));
+    hud.windows.push_back(Line(crc("VigilanteLegendTitleLine"), kLegendTop, {0.05f, 0.03f, 0.9f, 0.12f}, kUpperScreen,
+                               crc("VigilanteLegendTitle"), kVigilanteTitleColour));
+    hud.windows.push_back(Line(crc("VigilanteLegendHintLine"), kLegendTop, {0.05f, 0.5f, 0.9f, 0.08f}, kUpperScreen,
+                               crc("VigilanteLegendHint")));
+    for (uint32_t page = 0; page < VigilanteScreens::kLegendPageCount; ++page) {
+        const uint32_t window = VigilanteScreens::kLegendPages[page];
+        const std::string name = "VigilanteLegend" + std::to_string(page);
+        hud.windows.push_back(
+            Hidden(Box(window, kLegendTop, {0.0f, 0.18f, 1.0f, 0.3f}, kUpperScreen, kNoBackground), kForeground));
+        for (uint32_t line = 0; line < 2; ++line) {
+            const std::string text = name + "Line" + std::to_string(line);
+            hud.windows.push_back(Line(crc((text + "Window").c_str()), window,
+                                       {0.05f, 0.05f + 0.45f * float(line), 0.9f, 0.35f}, kUpperScreen,
+                                       crc(text.c_str())));
+        }
+    }
+    hud.windows.push_back(Line(0x77F3D734u, kDoneTop, {0.05f, 0.25f, 0.9f, 0.12f}, kUpperScreen, kNoName));
+    hud.windows.push_back(Line(0x8C296B54u, kMissionsTop, {0.05f, 0.18f, 0.9f, 0.08f}, kUpperScreen, kNoName));
+    hud.windows.push_back(Line(0xEC887284u, kMissionsTop, {0.05f, 0.30f, 0.9f, 0.1f}, kUpperScreen, kNoName));
+    hud.windows.push_back(Line(0xF0CED585u, kMissionsTop, {0.05f, 0.42f, 0.9f, 0.1f}, kUpperScreen, kNoName));
+    // The player's information along the bottom: level, XP and AP with
+    // their bars.
+    const uint32_t panel = VigilanteScreens::kInfoPanel;
+    hud.windows.push_back(Hidden(Box(panel, kNoName, {0.0f, 0.62f, 1.0f, 0.38f}, kUpperScreen, kVigilantePanelColour),
+                                 kVigilantePanelPriority));
+    hud.windows.push_back(Line(0x41FC3208u, panel, {0.04f, 0.06f, 0.4f, 0.26f}, kUpperScreen, kNoName));
+    const std::tuple<uint32_t, uint32_t, const char*, Colour, float> bars[] = {
+        {0x96869516u, 0xBB828365u, "VigilanteXPBarBack", kVigilanteXPColour, 0.38f},
+        {0x8EFCD3C7u, 0x49F8E5FBu, "VigilanteAPBarBack", kVigilanteAPColour, 0.68f}};
+    for (const auto& [text, bar, back, colour, top] : bars) {
+        hud.windows.push_back(Line(text, panel, {0.04f, top, 0.4f, 0.24f}, kUpperScreen, kNoName));
+        hud.windows.push_back(
+            Box(crc(back), panel, {0.5f, top + 0.04f, 0.46f, 0.16f}, kUpperScreen, kVigilanteBarBackColour));
+        hud.windows.push_back(Box(bar, crc(back), {0.0f, 0.0f, 1.0f, 1.0f}, kUpperScreen, colour));
+    }
+}
+
+// A row of a list: a grey picture the screens tint white or green.
+WindowDesc VigilanteRow(NameCrcFn crc, uint32_t name, uint32_t parent, float top)
+{
+    return PictureBox(name, parent, {0.05f, top, 0.9f, 0.17f}, kLowerScreen, crc("VigilanteRow"));
+}
+
+// The lower screen: the area map, the mission list, the style list, the
+// meter and the result panel.
+void AddVigilanteLower(NameCrcFn crc, PackageHud& hud)
+{
+    using Screens = VigilanteScreens;
+    constexpr uint32_t kAreasBottom = 0xDF845C3Eu, kMissionsBottom = 0xFBA85556u, kStylesBottom = 0x9F47C1CEu,
+                       kMeterBottom = 0xD138BF94u;
+    hud.windows.push_back(Backdrop(crc("VigilanteLowerBackdrop"), kLowerScreen, kVigilanteLowerColour));
+    hud.windows.back().visible = true;
+    for (uint32_t bottom : {kAreasBottom, kMissionsBottom, kStylesBottom, kMeterBottom})
+        hud.windows.push_back(VigilanteScreenBox(bottom, kLowerScreen, kNoBackground));
+    // The map: each area a picture inside its frame, side by side.
+    for (uint32_t i = 0; i < samplegame::vigilante::kAreaCount; ++i) {
+        hud.windows.push_back(PictureBox(Screens::kAreaFrames[i], kAreasBottom,
+                                         {0.08f + 0.46f * float(i), 0.25f, 0.38f, 0.5f}, kLowerScreen,
+                                         Screens::kFrameOpen));
+        hud.windows.push_back(PictureBox(Screens::kAreaPictures[i], Screens::kAreaFrames[i], {0.1f, 0.1f, 0.8f, 0.8f},
+                                         kLowerScreen, kNoName));
+    }
+    // The mission list: the three groups' buttons, then the rows.
+    for (uint32_t group = 0; group < Screens::kGroupCount; ++group)
+        hud.windows.push_back(Line(Screens::kGroupButtons[group], kMissionsBottom,
+                                   {0.05f + 0.31f * float(group), 0.03f, 0.28f, 0.12f}, kLowerScreen,
+                                   crc(("VigilanteGroup" + std::to_string(group)).c_str()), kItemColour));
+    for (uint32_t row = 0; row < Screens::kRowCount; ++row) {
+        const uint32_t window = Screens::kMissionRows[row];
+        hud.windows.push_back(VigilanteRow(crc, window, kMissionsBottom, 0.2f + 0.2f * float(row)));
+        hud.windows.push_back(
+            Line(Screens::kMissionTitles[row], window, {0.02f, 0.05f, 0.7f, 0.45f}, kLowerScreen, kNoName));
+        hud.windows.push_back(
+            Line(Screens::kMissionDifficulties[row], window, {0.02f, 0.52f, 0.6f, 0.45f}, kLowerScreen, kNoName));
+        hud.windows.push_back(
+            Line(Screens::kMissionCosts[row], window, {0.74f, 0.05f, 0.16f, 0.45f}, kLowerScreen, kNoName));
+        hud.windows.push_back(
+            Hidden(PictureBox(Screens::kMissionIcons[row], window, {0.9f, 0.2f, 0.08f, 0.6f}, kLowerScreen, kNoName),
+                   kForeground));
+    }
+    // The style list: each row its name, chance of success and XP.
+    constexpr uint32_t kStyleNames[] = {0xDACCD225u, 0xAD5200D5u, 0x36F74CBAu, 0x426FA535u};
+    constexpr uint32_t kStyleSuccess[] = {0x8370E6D3u, 0xF4EE3423u, 0x6F4B784Cu, 0x1BD391C3u};
+    constexpr uint32_t kStyleXP[] = {0x6E9FC4EAu, 0x1901161Au, 0x82A45A75u, 0xF63CB3FAu};
+    for (uint32_t row = 0; row < Screens::kRowCount; ++row) {
+        const uint32_t window = Screens::kStyleRows[row];
+        hud.windows.push_back(VigilanteRow(crc, window, kStylesBottom, 0.1f + 0.22f * float(row)));
+        hud.windows.push_back(Line(kStyleNames[row], window, {0.02f, 0.05f, 0.5f, 0.45f}, kLowerScreen, kNoName));
+        hud.windows.push_back(Line(kStyleSuccess[row], window, {0.02f, 0.52f, 0.5f, 0.45f}, kLowerScreen, kNoName));
+        hud.windows.push_back(Line(kStyleXP[row], window, {0.6f, 0.05f, 0.35f, 0.45f}, kLowerScreen, kNoName));
+    }
+    // The meter: a failing and a winning half with the needle over them.
+    hud.windows.push_back(PictureBox(0x46ABDAB3u, kMeterBottom, {0.05f, 0.1f, 0.45f, 0.2f}, kLowerScreen, kNoName));
+    hud.windows.push_back(PictureBox(0x2723D2E5u, kMeterBottom, {0.5f, 0.1f, 0.45f, 0.2f}, kLowerScreen, kNoName));
+    hud.windows.push_back(
+        Box(crc("VigilanteMeterTrack"), kMeterBottom, {0.05f, 0.06f, 0.9f, 0.28f}, kLowerScreen, kNoBackground));
+    hud.windows.push_back(Box(Screens::kNeedle, crc("VigilanteMeterTrack"), {0.45f, 0.0f, 0.02f, 1.0f}, kLowerScreen,
+                              kVigilanteNeedleColour));
+    // The result, below the meter.
+    const uint32_t result = Screens::kResultPanel;
+    hud.windows.push_back(Hidden(Box(result, kNoName, {0.05f, 0.4f, 0.9f, 0.55f}, kLowerScreen, kVigilantePanelColour),
+                                 kVigilantePanelPriority));
+    hud.windows.push_back(Line(0x1D54B512u, result, {0.04f, 0.04f, 0.92f, 0.22f}, kLowerScreen, kNoName));
+    hud.windows.push_back(Line(0xE2654BF2u, result, {0.04f, 0.28f, 0.92f, 0.22f}, kLowerScreen, kNoName));
+    hud.windows.push_back(Line(0xC67F918Du, result, {0.04f, 0.52f, 0.92f, 0.22f}, kLowerScreen, kNoName));
+    hud.windows.push_back(Line(0x4BF60501u, result, {0.04f, 0.76f, 0.5f, 0.22f}, kLowerScreen, kNoName));
+}
+
+PackageHud VigilanteHud(NameCrcFn crc)
+{
+    PackageHud hud;
+    hud.prefix = "Vigilante";
+    AddVigilanteStrings(crc, hud);
+    AddVigilantePictures(crc, hud);
+    AddVigilanteUpper(crc, hud);
+    AddVigilanteLower(crc, hud);
+    AddDialogs(crc, hud);
+    return hud;
+}
+
 } // namespace
 
 Bytes StartupPackage(NameCrcFn crc, const char* baseName)
@@ -1743,6 +2014,32 @@ Bytes FrontEndPackage(NameCrcFn crc)
             for (const ChunkWriter& chunk : HudLibraries(crc, hud, offsets).Chunks())
                 chunks.push_back(chunk);
             chunks.push_back(LevelNamesBlock(crc));
+            chunks.push_back(GameObjsChunk(objects));
+            return chunks;
+        },
+        HudDataRecords(hud));
+}
+
+Bytes VigilantePackage(NameCrcFn crc)
+{
+    using namespace samplegame::vigilante;
+    const PackageHud hud = VigilanteHud(crc);
+    const std::vector<const char*> classes = {"VigilanteControl", "HUDWindowManager", "BaseWindowComponentObj"};
+    GameObjRecord control = LogicObject(crc, crc(kControlName), kControlName, "VigilanteControl");
+    control.references = HudReferences(crc, hud);
+    control.logic->paramBlock = ParamBlockChunk(control.nameCrc, samplevigilante::ControlArgs(crc));
+    const std::vector<ChunkWriter> objects = {
+        GameObjChunk(LogicObject(crc, crc("VigilanteDialogs"), "VigilanteDialogs", "HUDWindowManager")),
+        GameObjChunk(
+            LogicObject(crc, BaseWindowComponentObj::kTemplateName, "VigilanteDialog", "BaseWindowComponentObj")),
+        GameObjChunk(control)};
+    return WithData(
+        [&](const std::vector<uint32_t>& offsets) {
+            std::vector<ChunkWriter> chunks = {
+                PackageHeaderChunk(kPackage, kPackageName, "Sample ROM: the vigilante mode"),
+                LanguageMapChunk({kLanguageEnglish}), CodeLibrary(crc, classes)};
+            for (const ChunkWriter& chunk : HudLibraries(crc, hud, offsets).Chunks())
+                chunks.push_back(chunk);
             chunks.push_back(GameObjsChunk(objects));
             return chunks;
         },

@@ -25,6 +25,9 @@ using NameCrcFn = uint32_t (*)(const char*);
 
 romwriter::Bytes StartupPackage(NameCrcFn crc, const char* baseName);
 romwriter::Bytes FrontEndPackage(NameCrcFn crc);
+// The vigilante mode's level: its control with its areas and missions,
+// and the screens it shows on both screens, with its message windows.
+romwriter::Bytes VigilantePackage(NameCrcFn crc);
 
 // What a level adds for one of the game's screens (the pause, the hub's
 // city map): its HUD's libraries (made with the offsets of its data

@@ -13,6 +13,7 @@
 #include "Gamelogic/Sample/SampleHeroCourse4Layout.h"
 #include "Gamelogic/Sample/SampleHeroHudLayout.h"
 #include "Gamelogic/Sample/SampleRelay.h"
+#include "Gamelogic/Sample/SampleVigilanteLayout.h"
 #include "SampleBossArenaSaurian.h"
 #include "SampleBossArenaSkink.h"
 #include "SampleEffects.h"
@@ -102,6 +103,9 @@ Bytes MainPackage(samplehero::NameCrcFn crc)
     PackageInfoRecord frontEnd;
     frontEnd.index = kFrontEndPackage;
     frontEnd.baseName = kFrontEndPackageName;
+    PackageInfoRecord vigilante;
+    vigilante.index = vigilante::kPackage;
+    vigilante.baseName = vigilante::kPackageName;
     const std::vector<const char*> classes = {
         "StartupControl", "MoviePlayer",      "GameManager",    "SaveGameManager",       "PersistanceManager",
         "LevelManager",   "GameStateManager", "InputManagerBC", "LevelStreamingManager", kFrontScreenClass};
@@ -111,7 +115,7 @@ Bytes MainPackage(samplehero::NameCrcFn crc)
     return PackageWriter()
         .Add(PackageHeaderChunk(samplehero::kMainPackageIndex, samplehero::kMainPackageName,
                                 "Sample ROM: the sample game"))
-        .Add(PackagesInfoChunk({boot, frontEnd, level}))
+        .Add(PackagesInfoChunk({boot, frontEnd, level, vigilante}))
         .Add(LanguageMapChunk({kLanguageEnglish}))
         .Add(CodeLibrary(crc, classes))
         .Add(GameObjsChunk(objects))
@@ -274,7 +278,8 @@ std::vector<RomFile> SampleGameFiles(samplehero::NameCrcFn crc, samplehero::Colo
         {"Data/Main.pak", MainPackage(crc)},
         {std::string("Data/") + kBootPackageName + ".pak", samplefrontend::StartupPackage(crc, kBootPackageName)},
         {std::string("Data/") + kFrontEndPackageName + ".pak", samplefrontend::FrontEndPackage(crc)},
-        {std::string("Data/") + kLevelPackageName + ".pak", LevelPackage(crc, colour)}};
+        {std::string("Data/") + kLevelPackageName + ".pak", LevelPackage(crc, colour)},
+        {std::string("Data/") + vigilante::kPackageName + ".pak", samplefrontend::VigilantePackage(crc)}};
     TestMovieParams movie;
     movie.width = kMovieWidth;
     movie.height = kMovieHeight;

@@ -1,6 +1,7 @@
 #include "SampleLinkedArgs.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace samplelinked {
 
@@ -93,13 +94,32 @@ LinkedArgs& LinkedArgs::Records(const std::vector<Bytes>& records)
     return Array(uint16_t(records.size()), std::move(bytes));
 }
 
+LinkedArgs& LinkedArgs::Curve(const std::vector<std::pair<float, float>>& keys)
+{
+    Bytes bytes;
+    for (const auto& [time, value] : keys) {
+        Put(bytes, std::bit_cast<uint32_t>(time));
+        Put(bytes, std::bit_cast<uint32_t>(value));
+    }
+    mBlocks.push_back({mArgs.Pos(), std::move(bytes), true});
+    mArgs.U16(0).U16(0).U32(0).U32(uint32_t(keys.size()));
+    return *this;
+}
+
 Bytes LinkedArgs::Build() const
 {
+    constexpr uint32_t kCurveOffsetField = 4;
     romwriter::ArgsRecordWriter args = mArgs;
     for (const Block& block : mBlocks) {
         if (block.bytes.empty())
             continue;
-        args.PatchU16(block.at, uint16_t(args.Pos() - block.at));
+        if (block.curve) {
+            const uint32_t field = block.at + kCurveOffsetField;
+            const uint32_t offset = args.Pos() - field;
+            args.PatchU16(field, uint16_t(offset)).PatchU16(field + 2, uint16_t(offset >> 16));
+        } else {
+            args.PatchU16(block.at, uint16_t(args.Pos() - block.at));
+        }
         args.Raw(block.bytes);
     }
     return args.Build();

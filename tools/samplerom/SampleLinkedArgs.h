@@ -1,10 +1,12 @@
 // An argument record whose array fields (a u16 offset from the field and a
 // u16 count) point at blocks written after every field: action lists (their
-// elements, each linking to its action's record, then those records) and
-// arrays of element records.
+// elements, each linking to its action's record, then those records),
+// arrays of element records, and the keys of curves (whose u32 offset counts
+// from the curve's second word).
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "support/writer/ChunkWriter.h"
@@ -37,6 +39,8 @@ public:
     LinkedArgs& Words(const std::vector<uint32_t>& words);
     // An array of argument records, each padded to the longest.
     LinkedArgs& Records(const std::vector<romwriter::Bytes>& records);
+    // A curve through the keys {time, value}, ascending by time.
+    LinkedArgs& Curve(const std::vector<std::pair<float, float>>& keys);
 
     uint32_t Pos() const { return mArgs.Pos(); }
     romwriter::Bytes Build() const;
@@ -45,6 +49,9 @@ private:
     struct Block {
         uint32_t at;
         romwriter::Bytes bytes;
+        // A curve's key offset (u32, from the curve's second word) rather
+        // than an array's u16 one.
+        bool curve = false;
     };
     LinkedArgs& Array(uint16_t count, romwriter::Bytes bytes);
 
