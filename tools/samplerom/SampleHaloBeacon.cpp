@@ -30,9 +30,8 @@ void AddHaloBeacon(samplehero::NameCrcFn crc, samplehero::HeroCourse& course)
 {
     course.suits.push_back(
         {crc(kHaloBeaconModel), kHaloBeaconColour, kHaloBeaconColour, samplehero::SHAPE_OWN, {}, &HaloBeaconModel});
-    GameObjRecord beacon =
-        PlacedObject(crc(kHaloBeaconName), kHaloBeaconName, kNoNameHash, kHaloBeaconAt[0], kHaloBeaconAt[1],
-                     kHaloBeaconAt[2]);
+    GameObjRecord beacon = PlacedObject(crc(kHaloBeaconName), kHaloBeaconName, kNoNameHash, kHaloBeaconAt[0],
+                                        kHaloBeaconAt[1], kHaloBeaconAt[2]);
     beacon.type = kGameObj3d;
     Obj3dRecord model;
     model.hierarchyCrc = samplehero::HeroSkeleton(crc).skeleton;

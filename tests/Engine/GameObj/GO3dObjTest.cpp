@@ -382,8 +382,12 @@ TEST_F(GO3dObjTest, RegistrationPutsAnObjectWithHaloFlagsOnTheHaloedListAndLeavi
     const struct {
         uint8_t haloFlags;
         bool listed;
-    } cases[] = {{0, false}, {GO3dObjBC::kHaloShown, true}, {GO3dObjBC::kHaloListed & ~GO3dObjBC::kHaloShown, true},
-                 {GO3dObjBC::kHaloBlend, false}};
+    } cases[] = {
+        {0, false},
+        {GO3dObjBC::kHaloShown, true},
+        {GO3dObjBC::kHaloListed & ~GO3dObjBC::kHaloShown, true},
+        {GO3dObjBC::kHaloBlend, false},
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "halo flags " << unsigned(c.haloFlags));
         GO3dObj* object = Built(Model(kModel + 1 + c.haloFlags), nullptr);
