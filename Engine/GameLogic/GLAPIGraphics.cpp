@@ -430,6 +430,9 @@ void TextureReplace(ResourceHandle replaced, ResourceHandle replacement)
     a->Release();
 }
 
+// The handheld renderer draws no light shafts: the colour has no reader.
+void SetLightShaftColor(const BUVector4&) {}
+
 } // namespace
 
 void GLAPIGraphics::InitAPI()
@@ -477,4 +480,5 @@ void GLAPIGraphics::InitAPI()
     mAPI.DynamicTextureReplaceTexture = &DynamicTextureReplaceTexture;
     mAPI.DynamicTextureRestoreTexture = &DynamicTextureRestoreTexture;
     mAPI.TextureReplace = &TextureReplace;
+    mAPI.SetLightShaftColor = &SetLightShaftColor;
 }

@@ -1,8 +1,9 @@
 // The Graphics family of the engine API (106 slots on this platform).
 // Stand-in: its slots arrive with the family's operations; so far it holds
 // the web lines (by web index), decals, free-standing motion trails, the ray
-// test against the render geometry, the dynamic textures and the texture
-// replacement. An index that
+// test against the render geometry, the dynamic textures, the texture
+// replacement and the light-shaft colour (this renderer draws no light
+// shafts, so setting it changes nothing). An index that
 // names nothing changes nothing and reads the slot's default.
 #pragma once
 
@@ -82,7 +83,8 @@ struct GRWebStringParams;
                                            GetObjParams* params, bool hideHUD))                                    \
     S(void, DynamicTextureReplaceTexture, (DynamicTextureHandle texture, ResourceHandle resource))                  \
     S(void, DynamicTextureRestoreTexture, (DynamicTextureHandle texture, ResourceHandle resource))                  \
-    S(void, TextureReplace, (ResourceHandle replaced, ResourceHandle replacement))
+    S(void, TextureReplace, (ResourceHandle replaced, ResourceHandle replacement))                                  \
+    S(void, SetLightShaftColor, (const BUVector4& colour))
 // clang-format on
 GLAPI_DECLARE_TABLE(APIGraphics, APIGraphics_SLOTS)
 

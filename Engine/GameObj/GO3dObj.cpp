@@ -12,6 +12,7 @@
 #include "Engine/GameObj/GO3dObjSourceInfo.h"
 #include "Engine/GameObj/GOGameObjMgr.h"
 #include "Engine/Graphics/Clipping/GRClippingMgrBC.h"
+#include "Engine/Graphics/GRGraphicsMgr.h"
 #include "Engine/Graphics/Shadows/GR3dObjShadowsMgr.h"
 #include "Engine/Graphics/Shadows/GRLightShadowsMgr.h"
 #include "Engine/Memory/MMMemoryHeaps.h"
@@ -606,6 +607,8 @@ void GO3dObj::Register()
     ComputeBoundingVolume();
     UpdateShadowClipping();
     JoinShadowManagers(true);
+    if (gpGraphicsMgrPtr && (haloFlags & kHaloListed))
+        gpGraphicsMgrPtr->AddHaloedObj(this);
     if (!IsInstance() && gpResourceMgrPtr && sourceInfo && sourceInfo->shadowParams.texture)
         gpResourceMgrPtr->AcquireDiscardableData(sourceInfo->shadowParams.texture, RZ_DISCARDABLE_PRIORITY_LOW, false);
     GeometriesLoaded();
@@ -616,6 +619,9 @@ void GO3dObj::Unregister(bool arg)
     if (advanced)
         advanced->shadow.RegisterToClippingMgr(false);
     JoinShadowManagers(false);
+    // The halo pass must never meet an object that is gone.
+    if (gpGraphicsMgrPtr)
+        gpGraphicsMgrPtr->RemoveHaloedObj(this);
     MarkSlotsUnloaded();
     GOGameObj::Unregister(arg);
     flags &= ~kFlagNotifyUpdateFrame;

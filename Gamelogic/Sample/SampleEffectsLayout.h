@@ -67,4 +67,12 @@ inline constexpr const char* kStreetMarkingTexture = "SampleStreetMarkingTexture
 inline constexpr std::array<float, 3> kStreetMarkingAt = {2.6f, 0.01f, 13.5f};
 inline constexpr float kStreetMarkingSide = 1.6f;
 
+// A short post by the hero's way, left of his spawn and short of the
+// floor's hot strip, that casts a green halo: the level's post-effect
+// set-up switches the halo on for the player's lens. The glow is pure
+// green, so that the blur, which saturates, keeps it green.
+inline constexpr const char* kHaloBeaconName = "SampleHaloBeacon";
+inline constexpr std::array<float, 3> kHaloBeaconAt = {-2.6f, 0.0f, 1.5f};
+inline constexpr std::array<uint8_t, 3> kHaloBeaconGlow = {0, 255, 0};
+
 } // namespace sampleeffects

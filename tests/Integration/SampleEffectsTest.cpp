@@ -38,7 +38,9 @@
 // post-effect set-up hazes the far end blue-grey and blooms: the bright
 // parts glow while the rest keeps its brightness. Without the sparks'
 // template, the decal manager, the lamp, the set-up, or with the set-up's
-// bloom switched off, the same frames show none of it.
+// bloom switched off, the same frames show none of it. A short post left
+// of his spawn glows with a green halo: none with the set-up's halo
+// switched off, nor with the post taken out.
 // (An object is taken out of a copy of the street's ROM by clearing
 // its language mask.)
 #include <algorithm>
@@ -212,6 +214,12 @@ constexpr Area kGameGlowArea = {20, 120, 113, 123};
 constexpr Area kGameFloorArea = {300, 399, 200, 239};
 constexpr double kGlowRedder = 15.0;
 constexpr double kFloorSame = 3.0;
+// The halo post left of his spawn and the band of green round it; nothing
+// else there is green.
+constexpr Area kGameHaloArea = {60, 140, 130, 200};
+constexpr uint8_t kHaloGreenAtLeast = 150;
+constexpr uint8_t kHaloGreener = 80;
+constexpr uint32_t kHaloPixels = 60;
 // An impact spark: yellow white, brighter than anything else there.
 constexpr uint8_t kHotSparkRedAtLeast = 240;
 constexpr uint8_t kHotSparkGreenAtLeast = 200;
@@ -249,6 +257,11 @@ bool IsMarkingRed(const uint8_t* c)
 bool IsHotSpark(const uint8_t* c)
 {
     return c[0] >= kHotSparkRedAtLeast && c[1] >= kHotSparkGreenAtLeast && c[2] <= kHotSparkBlueAtMost;
+}
+
+bool IsHaloGreen(const uint8_t* c)
+{
+    return c[1] >= kHaloGreenAtLeast && c[1] - c[0] >= kHaloGreener && c[1] - c[2] >= kHaloGreener;
 }
 
 bool IsWeb(const uint8_t* c)
@@ -338,11 +351,11 @@ protected:
                           {BUCRCGenerate(name)});
     }
 
-    // A copy of the sample game's ROM whose post-effect set-up has its
-    // bloom switched off (its record found by its type hash).
-    std::string GameWithoutBloom() const
+    // A copy of the sample game's ROM whose post-effect set-up has the
+    // switch at the offset given off (its record found by its type hash).
+    std::string GameWithSetUpSwitchOff(uint32_t offset, const char* copy) const
     {
-        const std::string rom = Root() + "/game_without_bloom";
+        const std::string rom = Root() + "/" + copy;
         std::filesystem::copy(GAME_SAMPLE_ROM_DIR, rom, std::filesystem::copy_options::recursive);
         const std::string package = rom + "/" + kLevelPackage;
         std::ifstream in(package, std::ios::binary);
@@ -351,7 +364,7 @@ protected:
         const uint32_t type = BUCRCGenerate("PostFXInitializerArgs"), off = 0;
         uint32_t patched = 0;
         for (size_t i = kRecordTypeAt; i + sizeof type <= bytes.size(); ++i) {
-            const size_t flag = i - kRecordTypeAt + PostFXInitializerArgs::kBloomEnabled;
+            const size_t flag = i - kRecordTypeAt + offset;
             if (std::memcmp(&bytes[i], &type, sizeof type) != 0 || flag + sizeof off > bytes.size())
                 continue;
             std::memcpy(&bytes[flag], &off, sizeof off);
@@ -360,6 +373,11 @@ protected:
         EXPECT_EQ(patched, 1u);
         std::ofstream(package, std::ios::binary | std::ios::trunc).write(bytes.data(), std::streamsize(bytes.size()));
         return rom;
+    }
+
+    std::string GameWithoutBloom() const
+    {
+        return GameWithSetUpSwitchOff(PostFXInitializerArgs::kBloomEnabled, "game_without_bloom");
     }
 
     // A copy of the sample game's ROM whose hazard marking names a resource
@@ -709,6 +727,17 @@ TEST_F(SampleEffectsTest, InTheSampleGameBloomMakesTheBrightPartsGlowAndKeepsThe
     const std::vector<double> plain = means(GameWithoutBloom());
     EXPECT_GE(bloom[0], plain[0] + kGlowRedder) << "the glow";
     EXPECT_NEAR(bloom[1], plain[1], kFloorSame) << "the floor";
+}
+
+TEST_F(SampleEffectsTest, InTheSampleGameThePostGlowsWithItsHaloAndWithoutTheHaloOrThePostThereIsNoGlow)
+{
+    const auto glow = [this](const std::string& rom) {
+        const std::vector<PngPicture> frames = GameFrames(rom, kGameSettledFrame, kGameSettledFrame, 1);
+        return CountIn(frames.front(), kGameHaloArea, IsHaloGreen);
+    };
+    EXPECT_GE(glow(GAME_SAMPLE_ROM_DIR), kHaloPixels);
+    EXPECT_EQ(glow(GameWithSetUpSwitchOff(PostFXInitializerArgs::kHaloEnabled, "game_without_halo")), 0u);
+    EXPECT_EQ(glow(GameWithout(sampleeffects::kHaloBeaconName)), 0u);
 }
 
 } // namespace

@@ -142,8 +142,9 @@ constexpr uint32_t kNoArray = 0;
 
 // The street's fog: a blue-grey haze over its far end, from just beyond
 // where the crates land (distances from the view) to past the far wall,
-// applied at once; no halo, wind, far clip or light-shaft colour. With
-// bloom the parts brighter than half the displayable range glow.
+// applied at once; no wind, far clip or light-shaft colour. With bloom the
+// parts brighter than half the displayable range glow; with the halo the
+// haloed objects glow at full intensity in a solid band.
 constexpr const char* kPostFxManagerClass = "PostFXManager";
 constexpr const char* kPostFxSetUpClass = "PostFXInitializer";
 constexpr float kStreetFogStart = 24.0f, kStreetFogEnd = 36.0f;
@@ -151,6 +152,10 @@ constexpr std::array<float, 4> kStreetFogColour = {0.35f, 0.42f, 0.55f, 1.0f};
 constexpr uint32_t kOn = 1;
 constexpr uint32_t kPostFxArgsEnd = 360;
 constexpr float kBloomLevel = 1.5f;
+constexpr float kHaloIntensity = 1.0f;
+// The blur's three taps each weigh in full: the glow saturates into a
+// band a few pixels wide round the haloed objects.
+constexpr float kHaloSpread = 2.4f;
 // Applies the set-up to the player's lens, at once, as the level starts.
 constexpr const char* kPostFxStartName = "SamplePostFxStart";
 constexpr std::array<float, 1> kPostFxApplyTime = {0.0f};
@@ -578,9 +583,9 @@ GameObjRecord StreetLamp(samplehero::NameCrcFn crc, const std::array<float, 3>& 
     return lamp;
 }
 
-// The set-up's record: zero but for the fog, the bloom when asked for and
-// the set-up switch.
-Bytes StreetPostFxArgs(samplehero::NameCrcFn crc, bool bloom)
+// The set-up's record: zero but for the fog, the bloom and the halo when
+// asked for and the set-up switch.
+Bytes StreetPostFxArgs(samplehero::NameCrcFn crc, bool bloom, bool halo)
 {
     using A = PostFXInitializerArgs;
     ArgsRecordWriter record(crc("PostFXInitializerArgs"));
@@ -604,19 +609,23 @@ Bytes StreetPostFxArgs(samplehero::NameCrcFn crc, bool bloom)
         at(A::kBloomEnabled);
         record.U32(kOn);
     }
+    if (halo) {
+        at(A::kHaloEnabled);
+        record.U32(kOn).F32(kHaloIntensity).F32(kHaloSpread);
+    }
     at(A::kSetupEnabled);
     record.U32(kOn);
     at(kPostFxArgsEnd);
     return record.Build();
 }
 
-std::vector<GameObjRecord> StreetPostFx(samplehero::NameCrcFn crc, bool bloom)
+std::vector<GameObjRecord> StreetPostFx(samplehero::NameCrcFn crc, bool bloom, bool halo)
 {
     GameObjRecord manager = PlacedObject(crc(kPostFxManagerName), kPostFxManagerName, kNoNameHash, 0.0f, 0.0f, 0.0f);
     manager.logic = GameObjLogic{crc(kPostFxManagerClass)};
     GameObjRecord setUp = PlacedObject(crc(kStreetPostFxName), kStreetPostFxName, kNoNameHash, 0.0f, 0.0f, 0.0f);
     setUp.logic = GameObjLogic{crc(kPostFxSetUpClass)};
-    setUp.logic->paramBlock = ParamBlockChunk(setUp.nameCrc, StreetPostFxArgs(crc, bloom));
+    setUp.logic->paramBlock = ParamBlockChunk(setUp.nameCrc, StreetPostFxArgs(crc, bloom, halo));
     return {manager, setUp};
 }
 
@@ -770,7 +779,7 @@ void AddStreetEffects(samplehero::NameCrcFn crc, samplehero::HeroCourse& course)
     course.objectsAfterHero.push_back(samplephysics::Dropper(crc, {}));
     course.objectsAfterHero.push_back(CrateImpactSparks(crc, samplephysics::kImpactSparksName).emitter);
     course.objectsAfterHero.push_back(StreetLamp(crc, kGameLampAt));
-    for (const GameObjRecord& postFx : StreetPostFx(crc, true))
+    for (const GameObjRecord& postFx : StreetPostFx(crc, true, true))
         course.objectsAfterHero.push_back(postFx);
     course.objectsAfterHero.push_back(
         samplehero::RelayObject(crc, kPostFxStartName, SampleRelay::kCueStart, kStreetPostFxName,

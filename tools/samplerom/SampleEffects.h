@@ -32,8 +32,8 @@ ImpactSparks CrateImpactSparks(samplehero::NameCrcFn crc, const char* name);
 // kStreetLightMask; it stands where the street's does unless placed.
 romwriter::GameObjRecord StreetLamp(samplehero::NameCrcFn crc, const std::array<float, 3>& at = kStreetLightAt);
 // The street's post-effect manager and its post-effect set-up object,
-// whose set-up is a fog, and a bloom when asked for.
-std::vector<romwriter::GameObjRecord> StreetPostFx(samplehero::NameCrcFn crc, bool bloom = false);
+// whose set-up is a fog, and a bloom and a halo when asked for.
+std::vector<romwriter::GameObjRecord> StreetPostFx(samplehero::NameCrcFn crc, bool bloom = false, bool halo = false);
 // The crates' impact mark: its texture's texels and record (RGBA, a dark
 // scorch fading out towards its rim), the street's decal manager, and the
 // decal request the physics logic makes where a crate lands (the object
@@ -57,7 +57,11 @@ void AddHandTrail(samplehero::NameCrcFn crc, samplehero::HeroCourse& course);
 // that drops them, their impact sparks and mark (the decal manager
 // and the mark's texture), the hazard marking projected onto the paving,
 // the flickering lamp, and the post effects (fog and bloom) that a relay
-// applies to the player's lens as the level starts.
+// applies to the player's lens as the level starts, and the halo the
+// set-up switches on.
 void AddStreetEffects(samplehero::NameCrcFn crc, samplehero::HeroCourse& course);
+// Adds the halo post (kHaloBeaconName): its model, which also draws in a
+// flat colour, and the 3D object on the haloed list that casts the halo.
+void AddHaloBeacon(samplehero::NameCrcFn crc, samplehero::HeroCourse& course);
 
 } // namespace sampleeffects

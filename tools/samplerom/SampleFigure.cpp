@@ -214,7 +214,12 @@ GeomLOD BoneBoxesLOD(const std::vector<BoneBox>& boxes, uint32_t colours)
 
 // The model's materials: every colour in every shade, named after the
 // model, writing depth as the level's pieces do.
-Geometry Model(NameCrcFn crc, ColourContextFn colour, uint32_t modelCrc, const std::vector<uint32_t>& rgba)
+// Flat-drawn materials take the renderer's colour into their one stage.
+constexpr uint32_t kFlatDrawnStage = 0;
+constexpr uint32_t kFlatDrawnWhite = 0xFFFFFFFFu;
+
+Geometry Model(NameCrcFn crc, ColourContextFn colour, uint32_t modelCrc, const std::vector<uint32_t>& rgba,
+               bool flatDrawn = false)
 {
     Geometry model;
     for (uint32_t material = 0; material < rgba.size() * kAxes; ++material) {
@@ -225,6 +230,10 @@ Geometry Model(NameCrcFn crc, ColourContextFn colour, uint32_t modelCrc, const s
         desc.flags = samplehero::kMaterialDepthWrite;
         desc.contexts[0] = colour(Shade(rgba[material / kAxes], kShade[material % kAxes]));
         desc.contexts[1] = samplebloom::BloomContext(desc.contexts[0]);
+        if (flatDrawn) {
+            desc.contexts[2] = colour(kFlatDrawnWhite);
+            desc.context2Stage = kFlatDrawnStage;
+        }
         model.materialNames.push_back({crc(name), material});
         model.materials.push_back(MaterialChunk(desc));
     }
@@ -242,14 +251,30 @@ Geometry Body(NameCrcFn crc, ColourContextFn colour, uint32_t modelCrc, const Lo
     return model;
 }
 
-Geometry Box(NameCrcFn crc, ColourContextFn colour, uint32_t modelCrc, uint32_t rgba, const std::array<float, 3>& size)
+namespace {
+
+Geometry BoxModel(NameCrcFn crc, ColourContextFn colour, uint32_t modelCrc, uint32_t rgba,
+                  const std::array<float, 3>& size, bool flatDrawn)
 {
     const float halfX = size[0], height = size[1], halfZ = size[2];
-    Geometry model = Model(crc, colour, modelCrc, {rgba});
+    Geometry model = Model(crc, colour, modelCrc, {rgba}, flatDrawn);
     model.sphere = {0.0f, height / 2, 0.0f, std::sqrt(halfX * halfX + height * height / 4 + halfZ * halfZ)};
     const Part box = {{-halfX, 0.0f, -halfZ}, {halfX, height, halfZ}, COLOUR_SUIT, kOnRoot, kOnRoot};
     model.lods = {PartsLOD({box}, 1, {0})};
     return model;
+}
+
+} // namespace
+
+Geometry Box(NameCrcFn crc, ColourContextFn colour, uint32_t modelCrc, uint32_t rgba, const std::array<float, 3>& size)
+{
+    return BoxModel(crc, colour, modelCrc, rgba, size, false);
+}
+
+Geometry FlatDrawnBox(NameCrcFn crc, ColourContextFn colour, uint32_t modelCrc, uint32_t rgba,
+                      const std::array<float, 3>& size)
+{
+    return BoxModel(crc, colour, modelCrc, rgba, size, true);
 }
 
 Geometry BoneBoxes(NameCrcFn crc, ColourContextFn colour, uint32_t modelCrc, const std::vector<uint32_t>& rgba,

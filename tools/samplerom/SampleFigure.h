@@ -45,6 +45,10 @@ romwriter::Geometry Body(NameCrcFn crc, ColourContextFn colour, uint32_t modelCr
 // its height, its half depth in z.
 romwriter::Geometry Box(NameCrcFn crc, ColourContextFn colour, uint32_t modelCrc, uint32_t rgba,
                         const std::array<float, 3>& size);
+// The same box, whose materials also draw in the one colour the renderer
+// gives them (a halo's, or a halo hider's).
+romwriter::Geometry FlatDrawnBox(NameCrcFn crc, ColourContextFn colour, uint32_t modelCrc, uint32_t rgba,
+                                 const std::array<float, 3>& size);
 
 // A box a bone holds rigidly: its corners in the bone's frame, the bone's
 // rest frame in the model (rows x, y, z, position), its colour (an index

@@ -258,6 +258,7 @@ Bytes LevelPackage(samplehero::NameCrcFn crc, samplehero::ColourContextFn colour
     sampleeffects::AddHandTrail(crc, course);
     sampleeffects::AddWebLine(crc, course);
     sampleeffects::AddStreetEffects(crc, course);
+    sampleeffects::AddHaloBeacon(crc, course);
     return samplehero::HeroCoursePackage(crc, colour, course);
 }
 

@@ -5,6 +5,7 @@
 #include "BaseUtils/Debug/BUAssert.h"
 #include "Engine/GameLogic/GLAPICamera.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
+#include "Engine/GameLogic/GLAPIGraphics.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"
 #include "Engine/GameLogic/GLArgBlockArray.h"
@@ -154,6 +155,7 @@ void PostFXInitializer::InitAllPostFx(GameObjHandle lens, float time)
     ApplyHalo(lens, time);
     ApplyWind();
     ApplyFarClip();
+    ApplyLightShaft();
 }
 
 void PostFXInitializer::InitPostFx(uint32_t kind, float time)
@@ -176,6 +178,7 @@ void PostFXInitializer::InitPostFx(uint32_t kind, float time)
     }
     ApplyWind();
     ApplyFarClip();
+    ApplyLightShaft();
 }
 
 // A fog without alpha is no fog: it is cleared.
@@ -263,4 +266,16 @@ void PostFXInitializer::ApplyFarClip() const
     request.muiPriority = kFarClipPriority;
     request.mhLens = GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_CAMERA, kFarClipCamera);
     gpAPILogic->SendMessage(CameraManager::smhMyHandle, nullptr, CameraMsg::kPropertySet, &request);
+}
+
+void PostFXInitializer::ApplyLightShaft() const
+{
+    BU_ASSERT(GetArgs() != nullptr, "applied only while enabled by its record");
+    const BaseArgs& args = *GetArgs();
+    if (args.ReadField<uint32_t>(PostFXInitializerArgs::kLightShaftEnabled, 0) == 0 || gpAPIGraphics == nullptr)
+        return;
+    float colour[4];
+    for (uint32_t c = 0; c < 4; ++c)
+        colour[c] = args.ReadField<float>(PostFXInitializerArgs::kLightShaftColour + c * sizeof(float), 0.0f);
+    gpAPIGraphics->SetLightShaftColor(BUVector4(colour[0], colour[1], colour[2], colour[3]));
 }

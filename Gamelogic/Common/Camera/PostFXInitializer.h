@@ -1,6 +1,6 @@
 // The level's post-effect set-up: applies the level's fog, bloom and halo
-// to a lens through the post-effect manager, and sets the global wind and
-// the far clip distance.
+// to a lens through the post-effect manager, and sets the global wind, the
+// far clip distance and the light-shaft colour.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +27,8 @@ struct PostFXInitializerArgs {
     static constexpr uint32_t kDefaultTime = 308;
     static constexpr uint32_t kWinds = 320;
     static constexpr uint32_t kFarClip = 324;
+    static constexpr uint32_t kLightShaftColour = 332;
+    static constexpr uint32_t kLightShaftEnabled = 348;
     static constexpr uint32_t kHaloByte = 356;
 };
 
@@ -96,6 +98,7 @@ private:
     void ApplyHalo(GameObjHandle lens, float time) const;
     void ApplyWind() const;
     void ApplyFarClip() const;
+    void ApplyLightShaft() const;
     void Reapply(GameObjHandle lens, float time);
 
     GameObjHandle mhCurrentLense = kNoGameObjHandle;

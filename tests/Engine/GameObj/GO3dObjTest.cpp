@@ -13,6 +13,7 @@
 #include "Engine/Graphics/Clipping/GRClipTreeNode.h"
 #include "../Graphics/Cameras/TestRenderCameras.h"
 #include "Engine/Graphics/Clipping/3ds/GRClippingMgrImp.h"
+#include "Engine/Graphics/GRGraphicsMgr.h"
 #include "Engine/Resources/RZGeometry.h"
 #include "Engine/Resources/RZHierarchy.h"
 #include "Engine/Resources/RZModelTestFixture.h"
@@ -368,6 +369,40 @@ TEST_F(GO3dObjTest, RegistrationTakesAClipEntryAndGivesItBack)
     EXPECT_EQ(object->clipSphere.mpEntry, nullptr);
     EXPECT_EQ(root.GetEntryCount(), 0);
     EXPECT_EQ(object->flags & GOGameObj::kFlagNotifyUpdateFrame, 0u);
+}
+
+// Halo flags from the object's data put it on the graphics manager's
+// haloed list as it registers (a caster or a hider alike), and leaving
+// takes it off, so the halo pass never meets an object that is gone.
+TEST_F(GO3dObjTest, RegistrationPutsAnObjectWithHaloFlagsOnTheHaloedListAndLeavingTakesItOff)
+{
+    auto graphics = std::make_unique<GRGraphicsMgr>();
+    gpGraphicsMgrPtr = graphics.get();
+    gpClippingMgrPtr = mClipping.get();
+    const struct {
+        uint8_t haloFlags;
+        bool listed;
+    } cases[] = {
+        {0, false},
+        {GO3dObjBC::kHaloShown, true},
+        {GO3dObjBC::kHaloListed & ~GO3dObjBC::kHaloShown, true},
+        {GO3dObjBC::kHaloBlend, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "halo flags " << unsigned(c.haloFlags));
+        GO3dObj* object = Built(Model(kModel + 1 + c.haloFlags), nullptr);
+        object->haloFlags = c.haloFlags;
+        object->Register();
+        ASSERT_EQ(graphics->GetHaloedObjCount(), c.listed ? 1u : 0u);
+        if (c.listed) {
+            EXPECT_EQ(graphics->GetHaloedObj(0), object);
+            EXPECT_NE(object->flags3d & GO3dObjBC::kFlags3dHaloed, 0u);
+        }
+        object->Unregister(false);
+        EXPECT_EQ(graphics->GetHaloedObjCount(), 0u);
+        EXPECT_EQ(object->flags3d & GO3dObjBC::kFlags3dHaloed, 0u);
+    }
+    gpGraphicsMgrPtr = nullptr;
 }
 
 // Unseen objects read the second curve; every curve here has the same delay

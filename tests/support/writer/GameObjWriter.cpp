@@ -150,6 +150,8 @@ Bytes Obj3dTypeRecord(const Obj3dRecord& record)
     put(108, record.shadowFlags);
     put(116, record.shadowBoneCrc);
     put(144, record.shadowTextureCrc);
+    for (size_t i = 0; i < record.halo.size(); ++i)
+        out[204 - kStart + i] = record.halo[i];
     putFloat(208 + 24, 100.0f);
     putFloat(208 + 36 + 24, 100.0f);
     put(280, record.animTreeCrc);

@@ -92,7 +92,8 @@ struct GameObjRecord {
 GameObjRecord PlacedObject(uint32_t nameCrc, const std::string& name, uint32_t parentCrc, float x, float y, float z);
 
 // The 236-byte type record of a 3D object: its models, the shadow bone and
-// texture, the load flags and the LOD distance overrides; the rest zero.
+// texture, the load flags, its halo and the LOD distance overrides; the
+// rest zero.
 struct Obj3dRecord {
     uint32_t hierarchyCrc = kNoNameHash;
     uint32_t geometryCrc = kNoNameHash;
@@ -101,6 +102,8 @@ struct Obj3dRecord {
     uint32_t shadowBoneCrc = kNoNameHash;
     uint32_t shadowTextureCrc = kNoNameHash;
     uint32_t animTreeCrc = kNoNameHash;
+    // Halo colour R, G, B and halo flags (bit 0: it casts a halo).
+    std::array<uint8_t, 4> halo{};
     std::array<float, 4> lodOverrides{};
 };
 Bytes Obj3dTypeRecord(const Obj3dRecord& record);

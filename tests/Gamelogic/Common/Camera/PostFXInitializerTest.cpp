@@ -1,5 +1,6 @@
 // The users of the post-effect manager against a real camera lens: the
-// level's initialiser (fog, bloom, halo, wind, far clip), the effect
+// level's initialiser (fog, bloom, halo, wind, far clip, light-shaft
+// colour), the effect
 // actions, and the fog object that holds a request while it is active.
 #include "Gamelogic/Common/Camera/PostFXInitializer.h"
 
@@ -12,6 +13,7 @@
 #include "../Util/UtilityObjFixture.h"
 #include "Engine/GameLogic/GLAPI3dObj.h"
 #include "Engine/GameLogic/GLAPICamera.h"
+#include "Engine/GameLogic/GLAPIGraphics.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"
 #include "Engine/GameLogic/GLParamBlockMgr.h"
 #include "Engine/GameLogic/HaloParams.h"
@@ -118,12 +120,17 @@ protected:
             Self()->mhHaloObject = h;
         };
         gpAPI3dObj = &m3dObj;
+        mSavedGraphics = gpAPIGraphics;
+        mGraphics.FillNotInit();
+        mGraphics.SetLightShaftColor = [](const BUVector4& colour) { Self()->mShafts.push_back(colour); };
+        gpAPIGraphics = &mGraphics;
     }
 
     void TearDown() override
     {
         gpAPIPhysic = mSavedPhysic;
         gpAPI3dObj = mSaved3dObj;
+        gpAPIGraphics = mSavedGraphics;
         PlayerData::smPlayerInfo = mSavedPlayer;
         CameraManager::smhMyHandle = kNoGameObjHandle;
         PostFXInitializer::smhCurrentInitializer = kNoGameObjHandle;
@@ -151,7 +158,10 @@ protected:
     APIPhysic* mSavedPhysic = nullptr;
     API3dObj m3dObj{};
     API3dObj* mSaved3dObj = nullptr;
+    APIGraphics mGraphics{};
+    APIGraphics* mSavedGraphics = nullptr;
     std::vector<PSWindParams> mWinds;
+    std::vector<BUVector4> mShafts;
     HaloParams mHalo;
     GameObjHandle mhHaloObject = kNoGameObjHandle;
 };
@@ -188,13 +198,58 @@ TEST_F(PostFXInitializerTest, DisabledSetupAppliesNothingNotEvenTheWind)
     GOGameObj* init = Initializer(InitArgs()
                                       .Put<uint32_t>(PostFXInitializerArgs::kSetupEnabled, 0)
                                       .Put<float>(PostFXInitializerArgs::kFarClip, 80.0f)
+                                      .Put<uint32_t>(PostFXInitializerArgs::kLightShaftEnabled, 1)
                                       .Wind(1.0f, 2.0f, 0.0f, 0.0f, 0.0f, 1.0f));
     PostFXInitializer::LenseTime_MsgData request{Lens(), 0.0f};
     Send(init, PostFXInitializer::kMsgInitAllPostFx, &request);
     PostFx_Fog fog;
     EXPECT_FALSE(ShownFog(fog));
     EXPECT_TRUE(mWinds.empty());
+    EXPECT_TRUE(mShafts.empty());
     EXPECT_EQ(PostFXManager::GetLenseIndex(Lens()), -1);
+}
+
+// The colour goes to the renderer as the record gives it, after everything
+// and after one kind alike, and only when the record switches it on.
+TEST_F(PostFXInitializerTest, TheLightShaftColourIsSetWhenTheRecordSwitchesItOn)
+{
+    constexpr float kColour[4] = {0.9f, 0.8f, 0.5f, 0.25f};
+    struct Case {
+        uint32_t enabled;
+        uint32_t message;
+    };
+    const Case cases[] = {
+        {1, PostFXInitializer::kMsgInitAllPostFx},
+        {1, PostFXInitializer::kMsgInitPostFx},
+        {0, PostFXInitializer::kMsgInitAllPostFx},
+        {0, PostFXInitializer::kMsgInitPostFx},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "enabled " << c.enabled << ", message " << c.message);
+        InitArgs args;
+        args.Put<uint32_t>(PostFXInitializerArgs::kLightShaftEnabled, c.enabled);
+        for (uint32_t i = 0; i < 4; ++i)
+            args.Put<float>(PostFXInitializerArgs::kLightShaftColour + i * sizeof(float), kColour[i]);
+        GOGameObj* init = Initializer(args);
+        PostFXInitializer::LenseTime_MsgData all{Lens(), 0.0f};
+        Send(init, PostFXInitializer::kMsgInitAllPostFx, &all);
+        mShafts.clear();
+        if (c.message == PostFXInitializer::kMsgInitPostFx) {
+            PostFXInitializer::KindTime_MsgData one{uint8_t(PostFXManager::kKindBloom), 0.0f};
+            Send(init, c.message, &one);
+        } else {
+            Send(init, c.message, &all);
+        }
+        if (c.enabled == 0) {
+            EXPECT_TRUE(mShafts.empty());
+            continue;
+        }
+        ASSERT_EQ(mShafts.size(), 1u);
+        EXPECT_FLOAT_EQ(mShafts[0].x, kColour[0]);
+        EXPECT_FLOAT_EQ(mShafts[0].y, kColour[1]);
+        EXPECT_FLOAT_EQ(mShafts[0].z, kColour[2]);
+        EXPECT_FLOAT_EQ(mShafts[0].w, kColour[3]);
+    }
 }
 
 TEST_F(PostFXInitializerTest, WindBoundsAreOrderedAndAnglesInRadians)
