@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "Engine/Physic/PSObjColPrim.h"
-#include "Gamelogic/BaseGameplay/CompositeObject/LogicModules/CompositeObjectDestructible.h"
 #include "Gamelogic/BaseGameplay/AI/GameLogic/HumanBackPackModule.h"
+#include "Gamelogic/BaseGameplay/CompositeObject/LogicModules/CompositeObjectDestructible.h"
 #include "Gamelogic/BaseGameplay/CompositeObject/LogicModules/CompositeObjectHumanBackPack.h"
 #include "Gamelogic/BaseGameplay/CompositeObject/LogicModules/CompositeObjectPatrol.h"
 #include "Gamelogic/BaseGameplay/HealthSystem/HitData.h"
@@ -748,9 +748,9 @@ NavMesh PatrolLane(NameCrcFn crc)
 {
     const auto cols = uint32_t((kPatrolLane.maxX - kPatrolLane.minX) / kPatrolLaneCell);
     const auto rows = uint32_t((kPatrolLane.maxZ - kPatrolLane.minZ) / kPatrolLaneCell);
-    return NavMeshFromFaces(NavGridFaces(cols, rows, kPatrolLaneCell, samplehero::kFloorY, {}, kPatrolLane.minX,
-                                         kPatrolLane.minZ),
-                            crc(kPatrolLaneName));
+    return NavMeshFromFaces(
+        NavGridFaces(cols, rows, kPatrolLaneCell, samplehero::kFloorY, {}, kPatrolLane.minX, kPatrolLane.minZ),
+        crc(kPatrolLaneName));
 }
 
 // The controller hands the pathfinding manager the level's walkable mesh
@@ -848,6 +848,21 @@ GameObjRecord ZoneTrigger(NameCrcFn crc, const char* name, const Area& area, con
     return ZoneTriggerObject(crc, name, area, target, action, actionWord);
 }
 
+GameObjRecord ZoneEnterLeave(NameCrcFn crc, const char* name, const Area& area,
+                             const std::vector<samplelinked::Action>& enter,
+                             const std::vector<samplelinked::Action>& leave)
+{
+    constexpr uint32_t kEveryTime = 0, kWatchesHero = 1, kNoThrottle = 0, kAnyHeroState = 0;
+    GameObjRecord zone = Zone(crc, name, area);
+    zone.logic = GameObjLogic{crc("ZoneTrigger")};
+    samplelinked::LinkedArgs record(crc("ZoneTriggerArgs"));
+    record.U32(kEveryTime).U32(kNoName).U32(kWatchesHero);
+    record.Actions(crc("GLActionArgs"), enter).Actions(crc("GLActionArgs"), leave);
+    record.U32(kNoThrottle).U32(kAnyHeroState);
+    zone.logic->paramBlock = ParamBlockChunk(zone.nameCrc, record.Build());
+    return zone;
+}
+
 GameObjRecord RelayObject(NameCrcFn crc, const char* name, uint32_t cue, const char* target, uint32_t message,
                           std::vector<uint32_t> payload, std::vector<uint32_t> named)
 {
@@ -878,25 +893,11 @@ HeroCourse HeroMachineryCourse(NameCrcFn crc)
     // record as its aim point, where the pickable manager looks from.
     course.heroSpineName = kHeroAimBoneName;
     course.heroBones = {{kHeroCarryBoneName, samplestatue::kRootBone, kHeroCarryBoneAt}};
-    course.logicClasses = {"BaseGameplayControl",
-                           "HealthManager",
-                           "AoeManager",
-                           "DoTManager",
-                           "DamageSurfaceManager",
-                           "PickableManager",
-                           "CurrencyManager",
-                           "PhotoChallengeManager",
-                           "PathfindingManager",
-                           "PackageController",
-                           "ZoneTrigger",
-                           "CameraViewTrigger",
-                           "SimpleScriptedEvents",
-                           "CompositeObject",
-                           "DamageSurface",
-                           "PhotoChallenge",
-                           "Collectible",
-                           kRelayClass,
-                           kCueClass};
+    course.logicClasses = {"BaseGameplayControl",  "HealthManager",     "AoeManager",      "DoTManager",
+                           "DamageSurfaceManager", "PickableManager",   "CurrencyManager", "PhotoChallengeManager",
+                           "PathfindingManager",   "PackageController", "ZoneTrigger",     "CameraViewTrigger",
+                           "SimpleScriptedEvents", "CompositeObject",   "DamageSurface",   "PhotoChallenge",
+                           "Collectible",          kRelayClass,         kCueClass};
     course.navMeshes = {PatrolLane(crc)};
     course.objectsBeforeHero = Managers(crc);
     course.objectsAfterHero = CourseObjects(crc);
