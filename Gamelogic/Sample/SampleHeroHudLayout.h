@@ -43,9 +43,9 @@ inline constexpr float kHealthSlideTime = 0.2f;
 // The sample game's button prompt, low in the middle of the upper screen,
 // in fractions of it: the game's prompt element's window (a dark panel)
 // holding its text window.
-inline constexpr float kPromptLeft = 0.2f;
-inline constexpr float kPromptTop = 0.8f;
-inline constexpr float kPromptWidth = 0.6f;
+inline constexpr float kPromptLeft = 0.15f;
+inline constexpr float kPromptTop = 0.86f;
+inline constexpr float kPromptWidth = 0.7f;
 inline constexpr float kPromptHeight = 0.1f;
 
 // The sample game's boss health bar across the upper screen below the
