@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "Engine/Physic/PSObjColPrim.h"
-#include "Gamelogic/BaseGameplay/AI/GameLogic/HumanBackPackModule.h"
 #include "Gamelogic/BaseGameplay/CompositeObject/LogicModules/CompositeObjectDestructible.h"
+#include "Gamelogic/BaseGameplay/AI/GameLogic/HumanBackPackModule.h"
 #include "Gamelogic/BaseGameplay/CompositeObject/LogicModules/CompositeObjectHumanBackPack.h"
 #include "Gamelogic/BaseGameplay/CompositeObject/LogicModules/CompositeObjectPatrol.h"
 #include "Gamelogic/BaseGameplay/HealthSystem/HitData.h"
@@ -748,9 +748,9 @@ NavMesh PatrolLane(NameCrcFn crc)
 {
     const auto cols = uint32_t((kPatrolLane.maxX - kPatrolLane.minX) / kPatrolLaneCell);
     const auto rows = uint32_t((kPatrolLane.maxZ - kPatrolLane.minZ) / kPatrolLaneCell);
-    return NavMeshFromFaces(
-        NavGridFaces(cols, rows, kPatrolLaneCell, samplehero::kFloorY, {}, kPatrolLane.minX, kPatrolLane.minZ),
-        crc(kPatrolLaneName));
+    return NavMeshFromFaces(NavGridFaces(cols, rows, kPatrolLaneCell, samplehero::kFloorY, {}, kPatrolLane.minX,
+                                         kPatrolLane.minZ),
+                            crc(kPatrolLaneName));
 }
 
 // The controller hands the pathfinding manager the level's walkable mesh
@@ -893,11 +893,25 @@ HeroCourse HeroMachineryCourse(NameCrcFn crc)
     // record as its aim point, where the pickable manager looks from.
     course.heroSpineName = kHeroAimBoneName;
     course.heroBones = {{kHeroCarryBoneName, samplestatue::kRootBone, kHeroCarryBoneAt}};
-    course.logicClasses = {"BaseGameplayControl",  "HealthManager",     "AoeManager",      "DoTManager",
-                           "DamageSurfaceManager", "PickableManager",   "CurrencyManager", "PhotoChallengeManager",
-                           "PathfindingManager",   "PackageController", "ZoneTrigger",     "CameraViewTrigger",
-                           "SimpleScriptedEvents", "CompositeObject",   "DamageSurface",   "PhotoChallenge",
-                           "Collectible",          kRelayClass,         kCueClass};
+    course.logicClasses = {"BaseGameplayControl",
+                           "HealthManager",
+                           "AoeManager",
+                           "DoTManager",
+                           "DamageSurfaceManager",
+                           "PickableManager",
+                           "CurrencyManager",
+                           "PhotoChallengeManager",
+                           "PathfindingManager",
+                           "PackageController",
+                           "ZoneTrigger",
+                           "CameraViewTrigger",
+                           "SimpleScriptedEvents",
+                           "CompositeObject",
+                           "DamageSurface",
+                           "PhotoChallenge",
+                           "Collectible",
+                           kRelayClass,
+                           kCueClass};
     course.navMeshes = {PatrolLane(crc)};
     course.objectsBeforeHero = Managers(crc);
     course.objectsAfterHero = CourseObjects(crc);
