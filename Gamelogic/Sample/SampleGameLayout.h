@@ -46,6 +46,13 @@ inline constexpr const char* kBossBarHitName = "SampleBossBarHit";
 inline constexpr const char* kBossBarZoneName = "SampleBossBarZone";
 inline constexpr float kBossBarHitValue = 0.5f;
 
+// Round the civilian, a zone that asks for the prompt of the button that
+// has him carry it while he stands there: at the priority of interactive
+// objects, shown as a push.
+inline constexpr const char* kCarryPromptZoneName = "SampleCarryPromptZone";
+inline constexpr samplehero::machinery::Area kCarryPromptZone = {-1.0f, 2.5f, 5.0f, 8.0f, 3.0f};
+inline constexpr uint32_t kCarryPromptPriority = 6;
+
 // The hero's deck, pit and pillar lie beside the machinery, moved by this
 // from where their own course has them; a ramp behind the deck leads up.
 inline constexpr std::array<float, 3> kDeckOffset = {-26.0f, 0.0f, 0.0f};

@@ -15,12 +15,41 @@ inline constexpr const char* kPanelWindow = "HeroHudPanel";
 inline constexpr uint32_t kTitleWindow = 0xFBC610ECu;
 inline constexpr const char* kEmblemWindow = "HeroHudEmblem";
 inline constexpr const char* kBadgeWindow = "HeroHudBadge";
-// The sample game's line of the hero's health and tech points, on the
-// upper screen.
-inline constexpr const char* kStatsWindow = "HeroHudStats";
+// The sample game's vitals on the upper screen, a composite HUD: its own
+// window holding the health bar (a frame, the fill inside it that the
+// health drives) and the tech points' counter beside it.
+inline constexpr const char* kVitalsWindow = "HeroHudVitals";
+inline constexpr const char* kHealthFrameWindow = "HeroHudHealthFrame";
+inline constexpr const char* kHealthFillWindow = "HeroHudHealthFill";
+inline constexpr const char* kTechWindow = "HeroHudTech";
+// Where the vitals lie on the upper screen, in fractions of it, and the
+// health bar's frame and the counter inside them, in fractions of them; the
+// fill lies over the frame, inset by fractions of the frame (beside it, not
+// inside it, since the composite's windows take their parent's colour).
+inline constexpr float kVitalsLeft = 0.18f;
+inline constexpr float kVitalsTop = 0.04f;
+inline constexpr float kVitalsWidth = 0.8f;
+inline constexpr float kVitalsHeight = 0.1f;
+inline constexpr float kHealthFrameLeft = 0.0f;
+inline constexpr float kHealthFrameTop = 0.25f;
+inline constexpr float kHealthFrameWidth = 0.5f;
+inline constexpr float kHealthFrameHeight = 0.5f;
+inline constexpr float kHealthFillInsetX = 0.01f;
+inline constexpr float kHealthFillInsetY = 0.2f;
+inline constexpr float kTechLeft = 0.55f;
+// How long the fill takes to slide to a new health, in seconds.
+inline constexpr float kHealthSlideTime = 0.2f;
+
+// The sample game's button prompt, low in the middle of the upper screen,
+// in fractions of it: the game's prompt element's window (a dark panel)
+// holding its text window.
+inline constexpr float kPromptLeft = 0.15f;
+inline constexpr float kPromptTop = 0.86f;
+inline constexpr float kPromptWidth = 0.7f;
+inline constexpr float kPromptHeight = 0.1f;
 
 // The sample game's boss health bar across the upper screen below the
-// points' line, clear of the hero: its element's window, the frame, the
+// vitals, clear of the hero: its element's window, the frame, the
 // fill inside it and the marker at the fill's end.
 inline constexpr const char* kBossBarWindow = "HeroHudBossBar";
 inline constexpr const char* kBossBarFrameWindow = "HeroHudBossBarFrame";
@@ -41,15 +70,21 @@ inline constexpr const char* kBadgeClass = "SampleHeroBadge";
 inline constexpr const char* kScreensClass = "SampleHeroHud";
 inline constexpr const char* kStatsName = "HeroHudStats";
 inline constexpr const char* kStatsClass = "SampleHeroStats";
+inline constexpr const char* kVitalsName = "HeroHudVitals";
+inline constexpr const char* kVitalsClass = "CompositeHUD";
+inline constexpr const char* kPromptName = "HeroHudPrompt";
+inline constexpr const char* kPromptClass = "HUDButtonPrompts";
 inline constexpr const char* kBossBarName = "HeroHudBossBar";
 inline constexpr const char* kBossBarClass = "HUDHealthBarDestroyer";
 // The bar's fill speed, in values a second.
 inline constexpr float kBossBarSpeed = 0.5f;
 
-// The title's string, and the one the health and tech points' line shows
-// before it is first written.
+// The title's string, and the one the tech points' counter shows before it
+// is first written.
 inline constexpr const char* kTitleString = "HeroHudTitleText";
-inline constexpr const char* kStatsString = "HeroHudStatsText";
+inline constexpr const char* kTechString = "HeroHudTechText";
+// The prompt the civilian's zone asks for: the button that has him carry it.
+inline constexpr const char* kCarryPromptString = "HeroHudCarryPrompt";
 
 // The badge's stereo depth: how far its picture shifts between the eyes.
 inline constexpr float kBadgeDepth = 0.05f;

@@ -5,7 +5,8 @@
 // to look at the yard); the two thugs standing guard there see him, come
 // to him over the yard's mesh and strike him in turn; then he fights back
 // with the attack button (Y, which also sets a carried civilian down, but
-// he carries none) until both are dead. The level's first frames follow
+// he carries none) until both are dead; the health bar on the upper screen
+// follows his health down at each blow. The level's first frames follow
 // the real time its packages take to load, which moves the moment a thug
 // wakes by a frame or so from run to run: the run is checked by what
 // happens, not against a golden trace; its trace (one row every ten frames
@@ -15,6 +16,7 @@
 #include <cfloat>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -31,6 +33,7 @@
 #include "Gamelogic/Sample/SampleGameLayout.h"
 #include "Gamelogic/Sample/SampleHeroMachineryLayout.h"
 #include "Gamelogic/Sample/SampleSoundLayout.h"
+#include "HeroVitalsPicture.h"
 #include "SampleProgramTest.h"
 
 namespace SampleGameFightTest_cpp {
@@ -49,8 +52,10 @@ constexpr unsigned kFrames = 1460;
 constexpr int64_t kStillUntil = 819;
 constexpr int64_t kFightsBackFrom = 1100;
 constexpr int64_t kTraceEvery = 10;
-// No frames are looked at.
-constexpr int64_t kNoDumps = 1 << 20;
+// The upper screen is looked at as often as the trace is written; where
+// his health has held this many frames, the health bar has slid to it.
+constexpr int64_t kDumpEvery = kTraceEvery;
+constexpr int64_t kHealthSteadyFrames = 30;
 // His crown swings at least this far (m) along his facing while he punches.
 constexpr float kPunchSwing = 0.3f;
 // A dead thug's crown ends lower than this share of its standing height.
@@ -59,7 +64,7 @@ constexpr float kLyingShare = 0.5f;
 class SampleGameFightTest : public SampleProgramTest {
 protected:
     unsigned Frames() const override { return kFrames; }
-    int64_t DumpEvery() const override { return kNoDumps; }
+    int64_t DumpEvery() const override { return kDumpEvery; }
 
     void TearDown() override
     {
@@ -83,6 +88,7 @@ protected:
         else if (health < muiHeroHealth)
             mBlows.push_back(muiHeroHealth - health);
         muiHeroHealth = health;
+        mHealthByFrame.push_back({frame, health});
         // Whether the level's music has turned to combat, and what it plays
         // last.
         mbCombatMusic = mbCombatMusic || MusicManager::smuiCurrentStateCRC == BUCRCGenerate(samplesound::kCombatState);
@@ -145,6 +151,38 @@ protected:
         return CrownPose(GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_ALL, BUCRCGenerate(kThugNames[thug])));
     }
 
+    // Where his health held for a while, the health bar's fill ends where
+    // that health puts it: counts of such frames, at full health and hurt,
+    // and the ones whose fill ends elsewhere (with what they showed).
+    struct BarFrames {
+        uint32_t full = 0, hurt = 0, wrong = 0;
+        std::string shown;
+    };
+    BarFrames CheckHealthBar() const
+    {
+        constexpr double kSlack = 2.0;
+        BarFrames bars;
+        for (size_t i = 0; i < mHealthByFrame.size(); ++i) {
+            const auto [frame, health] = mHealthByFrame[i];
+            if (frame % kDumpEvery != 0 || i < size_t(kHealthSteadyFrames))
+                continue;
+            bool steady = true;
+            for (size_t back = i - size_t(kHealthSteadyFrames); back < i; ++back)
+                steady = steady && mHealthByFrame[back].second == health;
+            if (!steady || health == 0)
+                continue;
+            const uint32_t maximum = samplehero::machinery::kMaxHealth;
+            const herovitals::Reach fill = herovitals::FillReach(Dump(frame, "upper"));
+            const double expected = herovitals::FillEnd(health, maximum);
+            const bool right = fill.end >= expected - kSlack && fill.end <= expected + kSlack;
+            bars.wrong += right ? 0 : 1;
+            (health == maximum ? bars.full : bars.hurt) += right ? 1 : 0;
+            bars.shown += "frame " + std::to_string(frame) + " health " + std::to_string(health) + ": fill ends at " +
+                          std::to_string(fill.end) + " for " + std::to_string(expected) + "\n";
+        }
+        return bars;
+    }
+
     int64_t mInLevelAt = -1;
     Snapshot mStill;
     Snapshot mBeforeHeFightsBack;
@@ -153,6 +191,7 @@ protected:
     uint32_t muiHeroHealth = 0;
     uint32_t muiHeroHealthAtStart = 0;
     std::vector<uint32_t> mBlows;
+    std::vector<std::pair<int64_t, uint32_t>> mHealthByFrame;
     bool mbCombatMusic = false;
     uint32_t muiLastMusic = 0;
     float mfLeanLeast = FLT_MAX;
@@ -204,6 +243,12 @@ TEST_F(SampleGameFightTest, TheYardsThugsSeeHimComeToHimAndStrikeHimInTurnThenHe
     EXPECT_GE(mBlows.size(), size_t(kThugCount)) << mTrace;
     for (const uint32_t blow : mBlows)
         EXPECT_EQ(blow, kThugBlow) << mTrace;
+    // The upper screen's health bar shows it: full before the blows, shorter
+    // after each, and wherever his health held, just as long as it.
+    const BarFrames bars = CheckHealthBar();
+    EXPECT_GE(bars.full, 1u) << bars.shown;
+    EXPECT_GE(bars.hurt, 1u) << bars.shown;
+    EXPECT_EQ(bars.wrong, 0u) << bars.shown;
     // He was flinched and he fought, and back on foot no layer beside his
     // main layer held either.
     EXPECT_TRUE(mbWasHurt);

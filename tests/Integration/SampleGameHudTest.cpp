@@ -1,8 +1,11 @@
 // The game program on the default ROM, the sample game, with the save
 // run's input script, its upper screen dumped every few frames: along its
-// top the line of the hero's health and tech points, which grows once the
-// token and the page have added their points; in its bottom-right corner
-// the saving icon, only while the checkpoint saves; below the line the
+// top the vitals, the health bar full at first and shorter once the hot
+// strip has burned him, and the tech counter, which grows once the token and
+// the page have added their points; low in its middle the prompt of the
+// button that has him carry the civilian, while he passes it; in its
+// bottom-right corner
+// the saving icon, only while the checkpoint saves; below the vitals the
 // boss health bar, full until the checkpoint's zone sends it half, when its
 // green fill slides back to the middle of its frame with the white marker at
 // its end, the marker gone a second after the fill stops.
@@ -16,6 +19,7 @@
 
 #include "Gamelogic/Sample/SampleGameLayout.h"
 #include "Gamelogic/Sample/SampleHeroHudLayout.h"
+#include "HeroVitalsPicture.h"
 #include "PngPicture.h"
 #include "SampleFrontEndFrames.h"
 #include "support/CommandOutput.h"
@@ -36,8 +40,7 @@ constexpr uint32_t kFrames = 700 + kSampleFrontEndFrames;
 struct Box {
     uint32_t left, top, right, bottom;
 };
-// The line's strip, right of the badge, and the icon's corner.
-constexpr Box kLine = {60, 0, 400, 32};
+// The icon's corner.
 constexpr Box kIcon = {340, 170, 400, 240};
 // The upper screen in pixels; the boss bar's frame there, its ends and
 // the rows a little inside its top and bottom.
@@ -48,15 +51,15 @@ constexpr uint32_t kBarInset = 3;
 constexpr Box kBar = {kBarLeft - 10, uint32_t(samplehero::hud::kBossBarTop* kUpperHeight) + kBarInset, kBarRight + 20,
                       uint32_t((samplehero::hud::kBossBarTop + samplehero::hud::kBossBarHeight) * kUpperHeight) -
                           kBarInset};
+// The prompt's panel, a few pixels inside it.
+constexpr uint32_t kPromptInset = 2;
+constexpr Box kPrompt = {
+    uint32_t(samplehero::hud::kPromptLeft * kUpperWidth) + kPromptInset,
+    uint32_t(samplehero::hud::kPromptTop* kUpperHeight) + kPromptInset,
+    uint32_t((samplehero::hud::kPromptLeft + samplehero::hud::kPromptWidth) * kUpperWidth) - kPromptInset,
+    uint32_t((samplehero::hud::kPromptTop + samplehero::hud::kPromptHeight) * kUpperHeight) - kPromptInset};
 // Where the checkpoint's value puts the fill's end.
 constexpr uint32_t kBarHit = kBarLeft + uint32_t((kBarRight - kBarLeft) * samplegame::kBossBarHitValue);
-
-// The HUD's yellow letters.
-bool Yellow(const uint8_t* c)
-{
-    constexpr uint8_t kRedGreenAtLeast = 180, kBlueBelow = 120;
-    return c[0] >= kRedGreenAtLeast && c[1] >= kRedGreenAtLeast && c[2] < kBlueBelow;
-}
 
 // The bar's green fill.
 bool Green(const uint8_t* c)
@@ -70,6 +73,13 @@ bool White(const uint8_t* c)
 {
     constexpr uint8_t kAllAtLeast = 230;
     return c[0] >= kAllAtLeast && c[1] >= kAllAtLeast && c[2] >= kAllAtLeast;
+}
+
+// The prompt panel's dark blue.
+bool PanelBlue(const uint8_t* c)
+{
+    constexpr uint8_t kRedBelow = 45, kGreenBelow = 55, kBlueFrom = 60, kBlueTo = 120;
+    return c[0] < kRedBelow && c[1] < kGreenBelow && c[2] >= kBlueFrom && c[2] <= kBlueTo;
 }
 
 // The icon's blue ring.
@@ -103,14 +113,21 @@ uint32_t Count(const PngPicture& picture, const Box& box, Test test)
 
 class SampleGameHudTest : public HostTest {};
 
-TEST_F(SampleGameHudTest, TheUpperScreenShowsPointsTheSavingIconAndTheBossBarFallingAtTheCheckpoint)
+TEST_F(SampleGameHudTest, TheUpperScreenShowsTheVitalsTheSavingIconAndTheBossBarFallingAtTheCheckpoint)
 {
-    // A line of text, and a hundred pixels and more of the ring.
-    constexpr uint32_t kLineAtLeast = 120;
+    // Letters of the counter, and a hundred pixels and more of the ring.
+    constexpr uint32_t kTechAtLeast = 40;
     constexpr uint32_t kIconAtLeast = 100;
-    // "50" against "0": the line with the points reaches further right by
-    // about a letter.
+    // "50" against "0": the counter with the points reaches further right
+    // by about a letter.
     constexpr uint32_t kFurtherAtLeast = 6;
+    // The full fill's end against the bar's, in pixels; the hot strip's burn
+    // takes him below this health, never down to the other.
+    constexpr double kFillSlack = 2.0;
+    constexpr uint32_t kBurnedBelow = 98, kBurnedAbove = 50;
+    constexpr uint32_t kMaxHealth = 100;
+    // Most of the prompt's panel, and its letters.
+    constexpr uint32_t kPanelAtLeast = 1000, kPromptLettersAtLeast = 80;
     // The fill's end against where the value puts it, in pixels; a marker
     // is a column of it across the frame and more.
     constexpr uint32_t kBarSlack = 4;
@@ -126,19 +143,28 @@ TEST_F(SampleGameHudTest, TheUpperScreenShowsPointsTheSavingIconAndTheBossBarFal
                                 std::to_string(kEvery) + " 2>&1";
     const std::string output = CommandOutput(command);
 
-    uint32_t firstLine = 0, firstEnd = 0, furthestEnd = 0, iconFrames = 0, lastIconFrame = 0;
+    uint32_t firstTech = 0, firstEnd = 0, furthestEnd = 0, iconFrames = 0, lastIconFrame = 0;
+    uint32_t firstFillEnd = 0, shortestFillEnd = UINT32_MAX, promptFrames = 0, lastPromptFrame = 0;
     uint32_t firstBarEnd = 0, lastBarEnd = 0, markerFrames = 0, lastMarkerFrame = 0, markerSlideFrames = 0;
     for (uint32_t frame = kFirstFrame; frame < kFrames; frame += kEvery) {
         char name[48];
         std::snprintf(name, sizeof name, "/frame_%06u_upper.png", frame);
         PngPicture upper;
         ASSERT_TRUE(upper.Read(frames + name)) << frames + name << "\n" << output;
-        const uint32_t end = Rightmost(upper, kLine, Yellow);
+        const herovitals::Reach tech = herovitals::TechReach(upper);
+        const herovitals::Reach fill = herovitals::FillReach(upper);
         if (frame == kFirstFrame) {
-            firstLine = Count(upper, kLine, Yellow);
-            firstEnd = end;
+            firstTech = tech.pixels;
+            firstEnd = tech.end;
+            firstFillEnd = fill.end;
         }
-        furthestEnd = std::max(furthestEnd, end);
+        furthestEnd = std::max(furthestEnd, tech.end);
+        shortestFillEnd = std::min(shortestFillEnd, fill.end);
+        if (Count(upper, kPrompt, PanelBlue) >= kPanelAtLeast &&
+            Count(upper, kPrompt, herovitals::Yellow) >= kPromptLettersAtLeast) {
+            ++promptFrames;
+            lastPromptFrame = frame;
+        }
         if (Count(upper, kIcon, Blue) >= kIconAtLeast) {
             ++iconFrames;
             lastIconFrame = frame;
@@ -156,8 +182,15 @@ TEST_F(SampleGameHudTest, TheUpperScreenShowsPointsTheSavingIconAndTheBossBarFal
                 ++markerSlideFrames;
         }
     }
-    EXPECT_GE(firstLine, kLineAtLeast);
+    EXPECT_GE(firstTech, kTechAtLeast);
     EXPECT_GE(furthestEnd, firstEnd + kFurtherAtLeast);
+    // The bar full at first; shorter once burned, never gone.
+    EXPECT_NEAR(double(firstFillEnd), double(herovitals::FillEnd(kMaxHealth, kMaxHealth)), kFillSlack);
+    EXPECT_LT(double(shortestFillEnd), double(herovitals::FillEnd(kBurnedBelow, kMaxHealth)));
+    EXPECT_GT(double(shortestFillEnd), double(herovitals::FillEnd(kBurnedAbove, kMaxHealth)));
+    // The prompt shown as he passed the civilian, gone once he had.
+    EXPECT_GE(promptFrames, 1u);
+    EXPECT_LT(lastPromptFrame + kEvery, kFrames);
     // Shown for the save, gone again by the end.
     EXPECT_GE(iconFrames, 1u);
     EXPECT_LT(lastIconFrame + kEvery, kFrames);

@@ -4,10 +4,11 @@
 // hidden, into a dynamic texture of the size the dynamic-texture manager
 // lends (512 x 256). The grab is taken, its texture is filled, and it shows
 // the scene the upper screen showed, upright and scaled to the texture:
-// sampled across the whole picture, it matches one of the screens shown
-// around the grab, far better than the same picture upside down does. (The
-// street is nearly the same mirrored; the engine's own test of the copy
-// tells left from right.)
+// sampled across the picture (but for the strip along its top where the
+// vitals and the boss bar are drawn over the scene), it matches one of the
+// screens shown around the grab, far better than the same picture upside
+// down does. (The street is nearly the same mirrored; the engine's own test
+// of the copy tells left from right.)
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -21,6 +22,7 @@
 #include "Engine/Graphics/GRGraphicsMgr.h"
 #include "Gamelogic/BaseGameplay/Manager/DynamicTextureManager.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
+#include "Gamelogic/Sample/SampleHeroHudLayout.h"
 #include "SampleProgramTest.h"
 #include "gpu/tiling.h"
 #include "host/gpu.h"
@@ -68,6 +70,19 @@ struct Capture {
     }
 };
 
+// The rows of the shown screen, in pixels, that the upper HUD's vitals and
+// boss bar cover: drawn over the scene after the capture, they are not
+// compared.
+constexpr float kShownHeight = 240.0f;
+constexpr uint32_t kHudStripTop = uint32_t(samplehero::hud::kVitalsTop * kShownHeight);
+constexpr uint32_t kHudStripBottom =
+    uint32_t((samplehero::hud::kBossBarTop + samplehero::hud::kBossBarHeight) * kShownHeight) + 1;
+
+bool UnderHud(uint32_t shownY)
+{
+    return shownY >= kHudStripTop && shownY < kHudStripBottom;
+}
+
 bool Near(const Rgb& a, const Rgb& b)
 {
     for (size_t c = 0; c < a.size(); ++c)
@@ -85,33 +100,41 @@ Rgb ShownAt(const host::ScreenPicture& picture, uint32_t x, uint32_t y)
 // Share of the samples where the capture shows the screen's pixel.
 double Match(const Capture& capture, const host::ScreenPicture& shown)
 {
-    uint32_t matching = 0;
+    uint32_t matching = 0, samples = 0;
     for (uint32_t row = 0; row < kRows; ++row)
         for (uint32_t column = 0; column < kColumns; ++column) {
             const uint32_t x = (2 * column + 1) * capture.width / (2 * kColumns);
             const uint32_t y = (2 * row + 1) * capture.height / (2 * kRows);
-            const Rgb screen = ShownAt(shown, x * shown.width / capture.width, y * shown.height / capture.height);
+            const uint32_t shownY = y * shown.height / capture.height;
+            if (UnderHud(shownY))
+                continue;
+            const Rgb screen = ShownAt(shown, x * shown.width / capture.width, shownY);
             matching += Near(capture.At(x, y), screen) ? 1 : 0;
+            ++samples;
         }
-    return double(matching) / double(kColumns * kRows);
+    return samples != 0 ? double(matching) / double(samples) : 0.0;
 }
 
 // Mean difference per channel between the capture, read upside down when
 // asked, and the screen.
 double Difference(const Capture& capture, const host::ScreenPicture& shown, bool upsideDown)
 {
-    uint64_t sum = 0;
+    uint64_t sum = 0, samples = 0;
     for (uint32_t row = 0; row < kRows; ++row)
         for (uint32_t column = 0; column < kColumns; ++column) {
             const uint32_t x = (2 * column + 1) * capture.width / (2 * kColumns);
             const uint32_t y = (2 * row + 1) * capture.height / (2 * kRows);
+            const uint32_t shownY = y * shown.height / capture.height;
+            if (UnderHud(shownY))
+                continue;
             const uint32_t ty = upsideDown ? capture.height - 1 - y : y;
-            const Rgb screen = ShownAt(shown, x * shown.width / capture.width, y * shown.height / capture.height);
+            const Rgb screen = ShownAt(shown, x * shown.width / capture.width, shownY);
             const Rgb texel = capture.At(x, ty);
             for (size_t c = 0; c < texel.size(); ++c)
                 sum += uint64_t(std::abs(int(texel[c]) - int(screen[c])));
+            samples += texel.size();
         }
-    return double(sum) / double(kColumns * kRows * 3);
+    return samples != 0 ? double(sum) / double(samples) : 0.0;
 }
 
 class SampleScreenCaptureTest : public SampleProgramTest {

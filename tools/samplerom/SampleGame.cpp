@@ -5,6 +5,7 @@
 
 #include "Gamelogic/BaseNPC/Misc/HUDHealthBarDestroyer.h"
 #include "Gamelogic/Common/Checkpoint/Checkpoint.h"
+#include "Gamelogic/Common/HUD/HUDButtonPrompts.h"
 #include "Gamelogic/Common/HUD/HUDCredits.h"
 #include "Gamelogic/Common/Startup/StartupControl.h"
 #include "Gamelogic/Common/Startup/StartupControlKVR300.h"
@@ -22,6 +23,7 @@
 #include "SampleHeroCourse4.h"
 #include "SampleHeroCourse5.h"
 #include "SampleHeroCourse6.h"
+#include "SampleHeroHud.h"
 #include "SampleHeroLevelPieces.h"
 #include "SampleHeroMachinery.h"
 #include "support/writer/GameObjWriter.h"
@@ -214,6 +216,23 @@ void AddBossBarCues(samplehero::NameCrcFn crc, samplehero::HeroCourse& course)
         samplehero::ZoneTrigger(crc, kBossBarZoneName, kCheckpointZone, kBossBarHitName, 0));
 }
 
+// The game's button prompt, and the civilian's zone that asks it for the
+// carry button's prompt as he walks in and takes it back as he walks out.
+void AddCarryPrompt(samplehero::NameCrcFn crc, samplehero::HeroCourse& course)
+{
+    constexpr uint32_t kNoText = 0xFFFFFFFFu;
+    const uint32_t prompts = crc(samplehero::hud::kPromptName);
+    course.logicClasses.push_back(samplehero::hud::kPromptClass);
+    course.objectsAfterHero.push_back(samplehero::PromptObject(crc));
+    const samplelinked::Action ask = {
+        prompts,
+        HUDButtonPrompts::kActionSetPrompt,
+        {kCarryPromptPriority, HUDButtonPrompts::KIND_PUSH, crc(samplehero::hud::kCarryPromptString), kNoText}};
+    const samplelinked::Action takeBack = {prompts, HUDButtonPrompts::kActionRemovePrompt, {kCarryPromptPriority}};
+    course.objectsAfterHero.push_back(
+        samplehero::ZoneEnterLeave(crc, kCarryPromptZoneName, kCarryPromptZone, {ask}, {takeBack}));
+}
+
 Bytes LevelPackage(samplehero::NameCrcFn crc, samplehero::ColourContextFn colour)
 {
     samplehero::HeroCourse course = samplehero::HeroMachineryCourse(crc);
@@ -248,6 +267,7 @@ Bytes LevelPackage(samplehero::NameCrcFn crc, samplehero::ColourContextFn colour
     course.objectsAfterHero.push_back(
         samplehero::ZoneTrigger(crc, kCheckpointZoneName, kCheckpointZone, kCheckpointName, Checkpoint::kActionReach));
     AddBossBarCues(crc, course);
+    AddCarryPrompt(crc, course);
     course.hud = true;
     course.gameHud = true;
     const samplefrontend::PauseScreens pause = samplefrontend::PauseMenu(crc);

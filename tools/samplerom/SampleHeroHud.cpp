@@ -7,6 +7,8 @@
 
 #include "Engine/Graphics/3ds/CMTextureHeader3DS.h"
 #include "Gamelogic/BaseNPC/Misc/HUDHealthBarDestroyer.h"
+#include "Gamelogic/Common/HUD/CompositeHUD.h"
+#include "Gamelogic/Common/HUD/HUDButtonPrompts.h"
 #include "Gamelogic/Common/HUD/HUDSaving.h"
 #include "Gamelogic/Sample/SampleHeroHudLayout.h"
 #include "SampleHudKit.h"
@@ -31,7 +33,8 @@ constexpr const char* kFont = "HeroHudFont";
 constexpr const char* kStyle = "HeroHudStyle";
 constexpr const char* kStrings = "HeroHudStrings";
 constexpr char16_t kTitle[] = u"HERO ON FOOT";
-constexpr char16_t kStatsText[] = u"HEALTH  TECH";
+constexpr char16_t kTechText[] = u"TECH 0";
+constexpr char16_t kCarryPromptText[] = u"PRESS X TO CARRY";
 constexpr const char* kSavingClass = "HUDSaving";
 constexpr const char* kSavingName = "HeroHudSaving";
 constexpr const char* kSavingFrames[] = {"HeroHudSaving0", "HeroHudSaving1", "HeroHudSaving2", "HeroHudSaving3"};
@@ -40,7 +43,8 @@ constexpr float kSavingFrameTime = 0.15f;
 
 // The letters the HUD shows on a 64 x 64 sheet; yellow letters (ARGB).
 constexpr uint32_t kSheetSide = 64;
-const BlockFont kHudFont = {kSheetSide, u"EFHNORTACL0123456789"};
+// The letters the prompt adds come last, so the others keep their places.
+const BlockFont kHudFont = {kSheetSide, u"EFHNORTACL0123456789PSXY"};
 constexpr uint32_t kTextColour = 0xFFFFE040u;
 
 // The emblem: a gold diamond with a white heart on a clear ground, 16 x 16.
@@ -54,8 +58,18 @@ constexpr uint32_t kClear = 0x00000000u;
 constexpr uint32_t kRingBlue = 0x3070C0FFu;
 constexpr int kRingOuter = 7, kRingInner = 4;
 
-// The panel's background, dark blue, a little see-through (RGBA).
+// The panel's background, dark blue, a little see-through (RGBA); the
+// prompt's the same.
 constexpr float kPanelColour[4] = {0.08f, 0.12f, 0.35f, 0.85f};
+
+// The vitals: the health bar a dark frame with a coral fill (well apart
+// from the hero's red and the boss bar's green), the counter in the HUD's
+// yellow letters.
+constexpr const char* kHealthFillTexture = "HeroHudHealthFillTexture";
+constexpr uint32_t kHealthCoral = 0xFF6078FFu;
+constexpr float kHealthFrameColour[4] = {0.1f, 0.1f, 0.1f, 1.0f};
+// The health bar's largest value until the hero's own maximum is known.
+constexpr float kHealthBarMaximum = 100.0f;
 
 // The boss bar: a dark frame, a green fill and a white marker that stands
 // out above and below the frame.
@@ -121,13 +135,20 @@ StringTable Strings(NameCrcFn crc, bool gameHud)
     table.strings = {title};
     table.text = std::u16string(kTitle) + u'\0';
     if (gameHud) {
-        TableString stats;
-        stats.id = crc(kStatsString);
+        TableString tech;
+        tech.id = crc(kTechString);
         SubString sub;
         sub.textOffset = uint32_t(table.text.size());
-        stats.subs = {sub};
-        table.strings.push_back(stats);
-        table.text += std::u16string(kStatsText) + u'\0';
+        tech.subs = {sub};
+        table.strings.push_back(tech);
+        table.text += std::u16string(kTechText) + u'\0';
+        TableString carry;
+        carry.id = crc(kCarryPromptString);
+        SubString carrySub;
+        carrySub.textOffset = uint32_t(table.text.size());
+        carry.subs = {carrySub};
+        table.strings.push_back(carry);
+        table.text += std::u16string(kCarryPromptText) + u'\0';
     }
     return table;
 }
@@ -174,6 +195,52 @@ void AddBossBarWindows(NameCrcFn crc, ResourceLibrary& library, float top)
         WindowRecord(crc(kBossBarMarkerWindow), marker, {PictureChunk(crc(kBossBarMarkerTexture))}));
 }
 
+// The vitals' own window (hidden until the composite shows) holds the
+// health bar's frame, the fill over it, and the tech counter.
+void AddVitalsWindows(NameCrcFn crc, ResourceLibrary& library)
+{
+    const HUDWindowRecord vitals =
+        Window(kVitalsLeft, kVitalsTop, kVitalsWidth, kVitalsHeight, kNoName, kWide, kUpperScreen);
+    HUDWindowRecord frame = Window(kHealthFrameLeft, kHealthFrameTop, kHealthFrameWidth, kHealthFrameHeight,
+                                   crc(kVitalsWindow), kVisible | kWide | kBackground, kUpperScreen);
+    for (auto& corner : frame.colours)
+        std::copy(std::begin(kHealthFrameColour), std::end(kHealthFrameColour), corner);
+    HUDWindowRecord fill = Window(
+        kHealthFrameLeft + kHealthFillInsetX * kHealthFrameWidth,
+        kHealthFrameTop + kHealthFillInsetY * kHealthFrameHeight, kHealthFrameWidth * (1.0f - 2.0f * kHealthFillInsetX),
+        kHealthFrameHeight * (1.0f - 2.0f * kHealthFillInsetY), crc(kVitalsWindow), kVisible | kWide, kUpperScreen);
+    fill.attributes = k2DAttribute;
+    HUDWindowRecord tech =
+        Window(kTechLeft, 0.0f, 1.0f - kTechLeft, 1.0f, crc(kVitalsWindow), kVisible | kWide, kUpperScreen);
+    tech.attributes = kTextAttribute;
+    HUDTextRecord text;
+    text.style = crc(kStyle);
+    text.string = crc(kTechString);
+    library.records.push_back(WindowRecord(crc(kVitalsWindow), vitals, {}));
+    library.records.push_back(WindowRecord(crc(kHealthFrameWindow), frame, {}));
+    library.records.push_back(WindowRecord(crc(kHealthFillWindow), fill, {PictureChunk(crc(kHealthFillTexture))}));
+    library.records.push_back(WindowRecord(crc(kTechWindow), tech, {HUDTextChunk(text)}));
+}
+
+// The prompt element's window (hidden until a prompt shows) and its text
+// window, which the element writes.
+void AddPromptWindows(NameCrcFn crc, ResourceLibrary& library)
+{
+    constexpr float kTextInsetX = 0.05f, kTextInsetY = 0.15f;
+    HUDWindowRecord panel =
+        Window(kPromptLeft, kPromptTop, kPromptWidth, kPromptHeight, kNoName, kWide | kBackground, kUpperScreen);
+    for (auto& corner : panel.colours)
+        std::copy(std::begin(kPanelColour), std::end(kPanelColour), corner);
+    HUDWindowRecord text = Window(kTextInsetX, kTextInsetY, 1.0f - 2.0f * kTextInsetX, 1.0f - 2.0f * kTextInsetY,
+                                  HUDButtonPrompts::kBaseWindowName, kVisible | kWide, kUpperScreen);
+    text.attributes = kTextAttribute;
+    HUDTextRecord line;
+    line.style = crc(kStyle);
+    line.string = crc(kCarryPromptString);
+    library.records.push_back(WindowRecord(HUDButtonPrompts::kBaseWindowName, panel, {}));
+    library.records.push_back(WindowRecord(HUDButtonPrompts::kTextWindowName, text, {HUDTextChunk(line)}));
+}
+
 ResourceLibrary WindowLibrary(NameCrcFn crc, bool gameHud, float bossBarTop)
 {
     HUDWindowRecord panel = Window(0.05f, 0.06f, 0.9f, 0.3f, kNoName, kVisible | kBackground, kLowerScreen);
@@ -200,13 +267,8 @@ ResourceLibrary WindowLibrary(NameCrcFn crc, bool gameHud, float bossBarTop)
         HUDWindowRecord saving = Window(0.88f, 0.78f, 0.08f, 0.14f, kNoName, kWide, kUpperScreen);
         saving.attributes = k2DAttribute;
         library.records.push_back(WindowRecord(HUDSaving::kWindowName, saving, {PictureChunk(crc(kSavingFrames[0]))}));
-        // Along the top of the upper screen, right of the badge.
-        HUDWindowRecord stats = Window(0.18f, 0.05f, 0.8f, 0.1f, kNoName, kVisible | kWide, kUpperScreen);
-        stats.attributes = kTextAttribute;
-        HUDTextRecord line;
-        line.style = crc(kStyle);
-        line.string = crc(kStatsString);
-        library.records.push_back(WindowRecord(crc(kStatsWindow), stats, {HUDTextChunk(line)}));
+        AddVitalsWindows(crc, library);
+        AddPromptWindows(crc, library);
         AddBossBarWindows(crc, library, bossBarTop);
     }
     return library;
@@ -240,6 +302,34 @@ GameObjRecord SavingObject(NameCrcFn crc)
     return object;
 }
 
+// The vitals' composite HUD: its window, no action lists, shown and
+// hidden at once, seen in play only (HUD state 0x1); its elements are the
+// health bar's fill (a progress bar) and the tech counter (a plain element
+// its text is set on). It holds the fill's texture loaded.
+GameObjRecord VitalsObject(NameCrcFn crc)
+{
+    constexpr uint32_t kNoList = 0, kNoTransition = 0, kYes = 1, kNo = 0;
+    constexpr float kNoAutoHide = 0.0f, kFadeTime = 0.0f;
+    GameObjRecord object = HudObject(crc, kVitalsName, kVitalsClass);
+    ArgsRecordWriter args(crc("CompositeHUDArgs"));
+    args.U32(crc(kVitalsWindow)).U32(kNoList).U32(kNoList).U32(kNoTransition).U32(kNoTransition).F32(kNoAutoHide);
+    // Seen in HUD state 0x1; not in 0x4, 0x10, 0x40, 0x100, 0x2.
+    args.U32(kYes).U32(kNo).U32(kNo).U32(kNo).U32(kNo).U32(kNo);
+    args.F32(kFadeTime).U32(kNo);
+    object.logic->paramBlock = ParamBlockChunk(object.nameCrc, args.Build());
+
+    ArgsRecordWriter bar(CompositeHUD::kTypeProgressBar);
+    bar.U32(crc(kHealthFillWindow)).U32(kNoList).U32(kNoList);
+    bar.U32(kNo).U32(kNo).F32(kHealthBarMaximum);
+    bar.U32(kNoList).U32(kNoList).U32(kNoList).U32(kNoList);
+    ArgsRecordWriter tech(CompositeHUD::kTypeElem);
+    tech.U32(crc(kTechWindow)).U32(kNoList).U32(kNoList);
+    object.paramBlocks = ParamBlockArrayChunk(2, {ParamBlockChunk(crc("HeroHudHealthBar"), bar.Build()),
+                                                  ParamBlockChunk(crc("HeroHudTechCounter"), tech.Build())});
+    object.references = ChunkWriter(kChunkRefArray).U32(kResourceTypeTexture).U32(crc(kHealthFillTexture));
+    return object;
+}
+
 // The boss bar's element: its windows, its fill speed and no shield bar;
 // it holds its textures loaded.
 GameObjRecord BossBarObject(NameCrcFn crc)
@@ -270,6 +360,7 @@ std::vector<ChunkWriter> HudDataRecords(bool gameHud)
     if (gameHud) {
         records.push_back(DiscardableDataChunk(Plain(kBossBarGreen)));
         records.push_back(DiscardableDataChunk(Plain(kWhite)));
+        records.push_back(DiscardableDataChunk(Plain(kHealthCoral)));
     }
     return records;
 }
@@ -288,6 +379,8 @@ HudLibrarySet HudLibraries(NameCrcFn crc, const std::vector<uint32_t>& offsets, 
         set.textures.records.push_back(Texture(crc(kBossBarFillTexture), kEmblemSide, offsets.at(kFirstBossBarRecord)));
         set.textures.records.push_back(
             Texture(crc(kBossBarMarkerTexture), kEmblemSide, offsets.at(kFirstBossBarRecord + 1)));
+        set.textures.records.push_back(
+            Texture(crc(kHealthFillTexture), kEmblemSide, offsets.at(kFirstBossBarRecord + 2)));
     }
     set.fonts.records = {FontRecord(crc(kFont), FontRecordOf(kHudFont, crc(kFontSheet)))};
     set.styles.records = {StyleRecord(crc(kStyle), crc(kFont), kTextColour)};
@@ -312,10 +405,16 @@ std::vector<GameObjRecord> HudObjects(NameCrcFn crc, bool gameHud)
                                           HudObject(crc, kBadgeName, kBadgeClass), screens};
     if (gameHud) {
         objects.push_back(SavingObject(crc));
+        objects.push_back(VitalsObject(crc));
         objects.push_back(HudObject(crc, kStatsName, kStatsClass));
         objects.push_back(BossBarObject(crc));
     }
     return objects;
+}
+
+GameObjRecord PromptObject(NameCrcFn crc)
+{
+    return HudObject(crc, kPromptName, kPromptClass);
 }
 
 std::vector<const char*> HudClasses(bool gameHud)
@@ -323,6 +422,7 @@ std::vector<const char*> HudClasses(bool gameHud)
     std::vector<const char*> classes = {kTitleClass, kBadgeClass, kScreensClass};
     if (gameHud) {
         classes.push_back(kSavingClass);
+        classes.push_back(kVitalsClass);
         classes.push_back(kStatsClass);
         classes.push_back(kBossBarClass);
     }

@@ -34,5 +34,9 @@ samplehud::HudLibrarySet HudLibraries(NameCrcFn crc, const std::vector<uint32_t>
                                       float bossBarTop = hud::kBossBarTop);
 std::vector<romwriter::GameObjRecord> HudObjects(NameCrcFn crc, bool gameHud);
 std::vector<const char*> HudClasses(bool gameHud);
+// The game's button prompt element, for a level that asks for prompts: its
+// windows and string come with the sample game's pieces; a level adds the
+// object and its class (hud::kPromptClass).
+romwriter::GameObjRecord PromptObject(NameCrcFn crc);
 
 } // namespace samplehero

@@ -848,6 +848,21 @@ GameObjRecord ZoneTrigger(NameCrcFn crc, const char* name, const Area& area, con
     return ZoneTriggerObject(crc, name, area, target, action, actionWord);
 }
 
+GameObjRecord ZoneEnterLeave(NameCrcFn crc, const char* name, const Area& area,
+                             const std::vector<samplelinked::Action>& enter,
+                             const std::vector<samplelinked::Action>& leave)
+{
+    constexpr uint32_t kEveryTime = 0, kWatchesHero = 1, kNoThrottle = 0, kAnyHeroState = 0;
+    GameObjRecord zone = Zone(crc, name, area);
+    zone.logic = GameObjLogic{crc("ZoneTrigger")};
+    samplelinked::LinkedArgs record(crc("ZoneTriggerArgs"));
+    record.U32(kEveryTime).U32(kNoName).U32(kWatchesHero);
+    record.Actions(crc("GLActionArgs"), enter).Actions(crc("GLActionArgs"), leave);
+    record.U32(kNoThrottle).U32(kAnyHeroState);
+    zone.logic->paramBlock = ParamBlockChunk(zone.nameCrc, record.Build());
+    return zone;
+}
+
 GameObjRecord RelayObject(NameCrcFn crc, const char* name, uint32_t cue, const char* target, uint32_t message,
                           std::vector<uint32_t> payload, std::vector<uint32_t> named)
 {

@@ -9,6 +9,7 @@
 
 #include "Gamelogic/Sample/SampleHeroMachineryLayout.h"
 #include "SampleHeroLevel.h"
+#include "SampleLinkedArgs.h"
 
 namespace samplehero {
 
@@ -21,6 +22,11 @@ romwriter::Bytes HealthManagerArgs(NameCrcFn crc);
 // once.
 romwriter::GameObjRecord ZoneTrigger(NameCrcFn crc, const char* name, const machinery::Area& area, const char* target,
                                      uint32_t action, uint32_t actionWord = 0);
+// A zone that fires its enter actions each time the hero walks in and its
+// leave actions each time he walks out.
+romwriter::GameObjRecord ZoneEnterLeave(NameCrcFn crc, const char* name, const machinery::Area& area,
+                                        const std::vector<samplelinked::Action>& enter,
+                                        const std::vector<samplelinked::Action>& leave);
 // A relay that, on its cue, sends the message to the object named, its
 // payload words those given (the ones at the named indices as the handles
 // of the objects they name), once.
