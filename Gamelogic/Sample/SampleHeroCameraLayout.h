@@ -47,6 +47,8 @@ inline constexpr const char* kWebRushClass = "CameraWebRush";
 // camera the vent exit hands the wall idle for its climb out is an orbit
 // like the jump's.
 inline constexpr const char* kWallIdleClass = "CameraWallIdle";
+// The rush back's camera, under the name the rush back finds it by.
+inline constexpr const char* kWebRushBackClass = "CameraWebRushBack";
 
 // The framing the hero's cameras share: the orbit's rest distance behind
 // him, its height, the rest pitch (degrees down) and the point looked at

@@ -28,13 +28,20 @@
 //   comes into reach, climbs out of the far mouth and clings to the wall
 //   beside it with the wall-idle camera; every anchor search of the swing
 //   tests a bounded number of arcs.
+// - The frames dumped as he goes show him as a player sees him: on the
+//   wall with its face round him, in the swing over the street with the
+//   far building ahead, on the ledge's strip and in the rush, up in the
+//   air on the way to the lamp post.
 // - The same course with the swing's tuning blocks renamed away: the swing
 //   button is refused, he falls off the roof and lands, and nothing breaks.
 // - The same course stopped in the street past the lamp post, where a
-//   rush back leaps him backwards onto the post's top with the ROM's moves.
+//   rush back leaps him backwards onto the post's top with the ROM's moves
+//   and the rush-back camera.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <map>
@@ -65,6 +72,7 @@
 #include "Gamelogic/Sample/SampleHeroCameraLayout.h"
 #include "Gamelogic/Sample/SampleHeroCourse6Layout.h"
 #include "HeroTraceTest.h"
+#include "PngPicture.h"
 #include "host/host.h"
 
 namespace SampleHeroCourse6Test_cpp {
@@ -97,6 +105,102 @@ constexpr float kWallIdleReach = 1.0f;
 // An anchor search tests the arc of the altitude it chose, of the one it
 // chose again once, and of the fall-speed default: three arcs at most.
 constexpr uint32_t kMostArcsASearch = 3;
+
+// The course's colours as its light draws them on the upper screen, and
+// how far a drawn pixel may stray from one per channel.
+using Rgb = std::array<uint8_t, 3>;
+constexpr Rgb kDrawnWall = {132, 110, 72};
+constexpr Rgb kDrawnStreet = {36, 39, 42};
+constexpr Rgb kDrawnFarFace = {56, 81, 110};
+constexpr Rgb kDrawnLedge = {211, 169, 16};
+constexpr Rgb kDrawnLampPost = {9, 100, 36};
+constexpr Rgb kSky = {0, 0, 0};
+constexpr int kDrawnTolerance = 16;
+// The hero's suit as drawn (much red, little green), the pixels of it that
+// show him, and how far the middle of his box may lie from the screen's
+// (a share of its width and of its height): his cameras frame him.
+constexpr uint8_t kSuitRedAtLeast = 140;
+constexpr uint8_t kSuitGreenBelow = 40;
+constexpr uint32_t kHeroPixels = 500;
+constexpr float kFramedWithin = 0.3f;
+// The bands round his box that frame checks read: beside him (each side),
+// below his feet, and above his head (reaching out to each side).
+constexpr int kBesideWidth = 30;
+constexpr int kBelowHeight = 25;
+constexpr int kAboveHeight = 60;
+constexpr int kAboveSpread = 40;
+
+enum Band_e { BAND_BESIDE, BAND_BELOW, BAND_ABOVE };
+
+struct HeroBox {
+    int x0 = 0, x1 = -1, y0 = 0, y1 = -1;
+    uint32_t pixels = 0;
+};
+
+const uint8_t* Pixel(const PngPicture& picture, int x, int y)
+{
+    return &picture.rgb[(size_t(y) * picture.width + size_t(x)) * PngPicture::kChannels];
+}
+
+bool IsSuit(const uint8_t* c)
+{
+    return c[0] >= kSuitRedAtLeast && c[1] < kSuitGreenBelow;
+}
+
+HeroBox FindHero(const PngPicture& picture)
+{
+    HeroBox box;
+    box.x0 = int(picture.width);
+    box.y0 = int(picture.height);
+    for (int y = 0; y < int(picture.height); ++y)
+        for (int x = 0; x < int(picture.width); ++x)
+            if (IsSuit(Pixel(picture, x, y))) {
+                ++box.pixels;
+                box.x0 = std::min(box.x0, x);
+                box.x1 = std::max(box.x1, x);
+                box.y0 = std::min(box.y0, y);
+                box.y1 = std::max(box.y1, y);
+            }
+    return box;
+}
+
+// Pixels of the rectangle [x0, x1) x [y0, y1), clipped to the picture:
+// how many there are and how many are drawn in the colour.
+struct Tally {
+    uint32_t matching = 0, all = 0;
+};
+
+void Add(const PngPicture& picture, int x0, int x1, int y0, int y1, const Rgb& colour, Tally& tally)
+{
+    for (int y = std::max(0, y0); y < std::min(int(picture.height), y1); ++y)
+        for (int x = std::max(0, x0); x < std::min(int(picture.width), x1); ++x) {
+            const uint8_t* c = Pixel(picture, x, y);
+            bool near = true;
+            for (size_t i = 0; i < colour.size(); ++i)
+                near = near && std::abs(int(c[i]) - int(colour[i])) <= kDrawnTolerance;
+            tally.matching += near ? 1 : 0;
+            ++tally.all;
+        }
+}
+
+// The share of a band round his box drawn in the colour.
+float BandShare(const PngPicture& picture, const HeroBox& box, Band_e band, const Rgb& colour)
+{
+    Tally tally;
+    switch (band) {
+    case BAND_BESIDE:
+        Add(picture, box.x0 - kBesideWidth, box.x0, box.y0, box.y1 + 1, colour, tally);
+        Add(picture, box.x1 + 1, box.x1 + 1 + kBesideWidth, box.y0, box.y1 + 1, colour, tally);
+        break;
+    case BAND_BELOW:
+        Add(picture, box.x0, box.x1 + 1, box.y1 + 1, box.y1 + 1 + kBelowHeight, colour, tally);
+        break;
+    case BAND_ABOVE:
+        Add(picture, box.x0 - kAboveSpread, box.x1 + 1 + kAboveSpread, box.y0 - kAboveHeight, box.y0, colour, tally);
+        break;
+    }
+    return tally.all == 0 ? 0.0f : float(tally.matching) / float(tally.all);
+}
 
 struct CourseRow {
     int64_t frame = 0;
@@ -173,6 +277,8 @@ std::string CameraName(GameObjHandle handle)
         return "wallidle";
     case VantorCrawl::kVentExitCameraName:
         return "ventexit";
+    case VantorWebRushBack::kCameraName:
+        return "webrushback";
     default:
         return "other";
     }
@@ -214,11 +320,34 @@ protected:
     std::string RomDir() const override { return GAME_HERO_COURSE6_DIR; }
     std::string Script() const override { return kScript; }
 
+    void SetUp() override
+    {
+        HeroTraceTest::SetUp();
+        host::SystemAllocationScope system;
+        host::Config().dumpFramesDir = Root() + "/frames";
+        host::Config().dumpEvery = kTraceEvery;
+        host::Config().dumpFrom = 0;
+    }
+
     void TearDown() override
     {
+        {
+            host::SystemAllocationScope system;
+            host::Config().dumpFramesDir.clear();
+        }
         ArcCount::smEngine = nullptr;
         ArcCount::smThisStep = 0;
         HeroTraceTest::TearDown();
+    }
+
+    // The upper screen as dumped at a traced frame.
+    PngPicture Upper(int64_t frame) const
+    {
+        char name[48];
+        std::snprintf(name, sizeof name, "/frames/frame_%06lld_upper.png", static_cast<long long>(frame));
+        PngPicture picture;
+        EXPECT_TRUE(picture.Read(Root() + name)) << name;
+        return picture;
     }
 
     // Every physics step is watched; a row is taken on the first step of
@@ -424,6 +553,46 @@ TEST_F(SampleHeroCourse6Test, HeCrawlsSwingsRunsTheLedgeRushesAndPerchesAsTheGol
             EXPECT_EQ(row.camera, "wallidle") << row.frame;
             EXPECT_EQ(row.priority, VantorWallIdle::kCamPriority) << row.frame;
         }
+
+    // The frames as a player sees them: halfway up the wall, its face all
+    // round him; at the swing's start, over the street with the far
+    // building's face ahead; on the ledge, its strip under his feet; in
+    // the rush over the street, nothing but sky beside him and the lamp
+    // post's top below.
+    const CourseRow* wall = nullptr;
+    const CourseRow* rushing = nullptr;
+    for (const CourseRow& row : mRows) {
+        if (wall == nullptr && row.module == Vantor::VNMODULE_CRAWL && row.at.y > kWallBuilding.top / 4 &&
+            row.at.y < kWallBuilding.top * 3 / 4)
+            wall = &row;
+        if (rushing == nullptr && row.module == Vantor::VNMODULE_WEBRUSH && row.at.z > kFarBuilding.maxZ)
+            rushing = &row;
+    }
+    ASSERT_NE(wall, nullptr) << mTrace;
+    ASSERT_NE(rushing, nullptr) << mTrace;
+    struct FrameCheck {
+        const char* what;
+        const CourseRow* row;
+        Band_e band;
+        Rgb colour;
+        float share;
+    };
+    const FrameCheck checks[] = {{"on the wall", wall, BAND_BESIDE, kDrawnWall, 0.9f},
+                                 {"in the swing", swing, BAND_BESIDE, kDrawnStreet, 0.9f},
+                                 {"in the swing", swing, BAND_ABOVE, kDrawnFarFace, 0.25f},
+                                 {"on the ledge", ledge.front(), BAND_BELOW, kDrawnLedge, 0.2f},
+                                 {"in the rush", rushing, BAND_BESIDE, kSky, 0.9f},
+                                 {"in the rush", rushing, BAND_BELOW, kDrawnLampPost, 0.05f}};
+    for (const FrameCheck& check : checks) {
+        SCOPED_TRACE(std::string(check.what) + ", frame " + std::to_string(check.row->frame));
+        const PngPicture picture = Upper(check.row->frame);
+        ASSERT_GT(picture.width, 0u);
+        const HeroBox hero = FindHero(picture);
+        EXPECT_GE(hero.pixels, kHeroPixels);
+        EXPECT_NEAR((hero.x0 + hero.x1) / 2.0f, picture.width / 2.0f, picture.width * kFramedWithin);
+        EXPECT_NEAR((hero.y0 + hero.y1) / 2.0f, picture.height / 2.0f, picture.height * kFramedWithin);
+        EXPECT_GE(BandShare(picture, hero, check.band, check.colour), check.share);
+    }
 }
 
 // The course's package with the swing's tuning blocks renamed: the hero
@@ -542,7 +711,8 @@ struct RushBackPress {
 // The same course, stopped in the street past the lamp post after the
 // drop off its top; there the rush back is pressed: the ghost manager's
 // search finds the post's rush-back target behind him, and the ROM's
-// rush-back moves carry him onto it, where he perches again.
+// rush-back moves carry him onto it, the rush-back camera following him,
+// where he perches again.
 class SampleHeroCourse6RushBackTest : public SampleHeroCourse6Test {
 protected:
     // He stands in the street from frame 410; the press, then the perch
@@ -621,6 +791,8 @@ TEST_F(SampleHeroCourse6RushBackTest, TheRushBackLeapsHimOntoTheLampPostBehindHi
     EXPECT_GT(mBackPath.size(), 2u);
     for (size_t i = 1; i < mBackPath.size(); ++i)
         EXPECT_LE(mBackPath[i].z, mBackPath[i - 1].z + kTolerance) << i;
+    // The ROM's rush-back camera took the view while he travelled.
+    EXPECT_TRUE(mCamerasIn[Vantor::VNMODULE_WEBRUSHBACK].count("webrushback")) << mTrace;
     // Perched on the post's top once more.
     const CourseRow* perch = FirstIn(Vantor::VNMODULE_PERCH, kPressFrom);
     ASSERT_NE(perch, nullptr) << mTrace;

@@ -6,6 +6,7 @@
 #include "Gamelogic/BaseVantor/PC/VantorCrawl.h"
 #include "Gamelogic/BaseVantor/PC/VantorWallIdle.h"
 #include "Gamelogic/BaseVantor/PC/VantorWebRush.h"
+#include "Gamelogic/BaseVantor/PC/VantorWebRushBack.h"
 #include "Gamelogic/Common/Camera/BaseCameraController.h"
 #include "Gamelogic/Common/Camera/Camera3rd.h"
 #include "Gamelogic/Common/Camera/CameraFall.h"
@@ -243,6 +244,12 @@ std::vector<GameObjRecord> WallIdleCameras(NameCrcFn crc)
                        OrbitArgs(cameras::kRestPitch)),
             HeroCamera(crc, VantorCrawl::kVentExitCameraName, "HeroVentExitCamera", kJumpClass,
                        OrbitArgs(cameras::kRestPitch))};
+}
+
+GameObjRecord WebRushBackCamera(NameCrcFn crc)
+{
+    return HeroCamera(crc, VantorWebRushBack::kCameraName, "HeroWebRushBackCamera", kWebRushBackClass,
+                      OrbitArgs(cameras::kRestPitch));
 }
 
 GameObjRecord OrbitCamera(NameCrcFn crc, const char* name, const char* logicClass)

@@ -28,6 +28,9 @@ std::vector<romwriter::GameObjRecord> TraversalCameras(NameCrcFn crc, float rest
 // whose vents lead onto walls; its logic classes are the wall idle's
 // camera class and the jump camera's.
 std::vector<romwriter::GameObjRecord> WallIdleCameras(NameCrcFn crc);
+// The rush back's camera, for a level with rush-back targets; its logic
+// class is the rush back's camera class.
+romwriter::GameObjRecord WebRushBackCamera(NameCrcFn crc);
 // A camera of the hero's orbit (he is its anchor) of the class given, by
 // its name.
 romwriter::GameObjRecord OrbitCamera(NameCrcFn crc, const char* name, const char* logicClass);

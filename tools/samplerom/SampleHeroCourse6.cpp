@@ -456,6 +456,7 @@ void AddHeroCourse6(NameCrcFn crc, const Vec3& by, HeroCourse& course)
         course.objectsBeforeHero.push_back(camera);
     for (const GameObjRecord& camera : WallIdleCameras(crc))
         course.objectsBeforeHero.push_back(camera);
+    course.objectsBeforeHero.push_back(WebRushBackCamera(crc));
     for (const GameObjRecord& object : CourseObjects(crc, by))
         course.objectsBeforeHero.push_back(object);
     for (const GameObjRecord& object : RushManagers(crc))
@@ -464,7 +465,8 @@ void AddHeroCourse6(NameCrcFn crc, const Vec3& by, HeroCourse& course)
     AddDropCues(course);
     for (const char* logicClass :
          {kLedgeManagerClass, kLedgeClass, kCrawlSplineManagerClass, kVentClass, kZoneTriggerClass, kRushManagerClass,
-          kContextualManagerClass, machinery::kRelayClass, cameras::kWebRushClass, cameras::kWallIdleClass})
+          kContextualManagerClass, machinery::kRelayClass, cameras::kWebRushClass, cameras::kWallIdleClass,
+          cameras::kWebRushBackClass})
         AddCourseClass(course, logicClass);
 }
 

@@ -166,6 +166,11 @@ void VantorCrawl::Deactivate(LogicModuleDisabled_MsgData& data)
     muiNextCue = kNoResourceHandle;
     mhClosestSpline = kNoGameObjHandle;
     mfStateTimer = 0.0f;
+    // A blocked step was this crawl's own: left set, it would take the
+    // hero from the module after it (the wall idle's checks) back onto the
+    // wall without any input, and keep a later entry from reading the
+    // stick.
+    mbBlockedThisStep = false;
     if (mbSplineMode && mSplineInfo.mhSpline != kNoGameObjHandle && gpAPILogic != nullptr) {
         uint8_t leave[2] = {kaucLeaveOnDeactivate[0], kaucLeaveOnDeactivate[1]};
         gpAPILogic->SendMessage(mSplineInfo.mhSpline, nullptr, kMsgLeaveSpline, leave);
