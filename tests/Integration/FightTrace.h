@@ -301,12 +301,6 @@ inline bool Matches(const std::string& actual, const std::string& golden)
     return !(g >> wordG);
 }
 
-// Word by word as Matches, one line against another.
-inline bool LineMatches(const std::string& actual, const std::string& golden)
-{
-    return Matches(actual, golden);
-}
-
 // The words of a row after its first two ("frame N").
 inline std::string AfterFrame(const std::string& row)
 {
@@ -332,14 +326,14 @@ inline bool MatchesWithinARow(const std::string& actual, const std::string& gold
     if (a.size() != g.size())
         return false;
     for (size_t i = 0; i < a.size(); ++i) {
-        if (LineMatches(a[i], g[i]))
+        if (Matches(a[i], g[i]))
             continue;
         if (a[i].rfind("frame ", 0) != 0)
             return false;
         bool near = false;
         for (const size_t j : {i - 1, i + 1})
-            near = near ||
-                   (j < g.size() && g[j].rfind("frame ", 0) == 0 && LineMatches(AfterFrame(a[i]), AfterFrame(g[j])));
+            near =
+                near || (j < g.size() && g[j].rfind("frame ", 0) == 0 && Matches(AfterFrame(a[i]), AfterFrame(g[j])));
         if (!near)
             return false;
     }
@@ -365,6 +359,7 @@ inline float FromRoute(const BUVector3& at, uint32_t thug, const std::array<floa
     const float ox = at.x - (ax + t * dx), oz = at.z - (az + t * dz);
     return std::sqrt(ox * ox + oz * oz);
 }
+
 // Where the thugs end: no nearer to him than their combat ring's inner
 // radius allows, and within its outer radius plus the walk radius.
 inline constexpr float kNearest = 1.0f;

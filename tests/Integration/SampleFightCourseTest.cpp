@@ -3,9 +3,9 @@
 // their patrols and the hero runs up the yard towards them, they notice him
 // and each strikes him in turn, then while he punches them back until their
 // health is gone. A run's trace (one row every tenth of a second, then a row
-// for every change of health, FightTrace.h) is compared with a golden file;
-// a run that differs leaves its trace in SampleFightCourse.actual.txt in the
-// test's working folder.
+// for every change of health, FightTrace.h) up to where he fights back is
+// compared with a golden file; a run that differs leaves it in
+// SampleFightCourse.actual.txt in the test's working folder.
 #include <array>
 #include <cmath>
 #include <string>
@@ -79,10 +79,16 @@ protected:
         muiHeroHealth = health;
         if (frame == 0)
             muiHeroHealthAtStart = health;
-        mHits += mHealth.Rows(frame);
+        const std::string hits = mHealth.Rows(frame);
+        mHits += hits;
+        if (frame < kFightsBackFrom)
+            mGoldenHits += hits;
         if (frame % kTraceEvery != 0)
             return;
-        mTrace += TraceRow(frame);
+        const std::string row = TraceRow(frame);
+        mTrace += row;
+        if (frame < kFightsBackFrom)
+            mGoldenRows += row;
         if (frame == kStillUntil)
             muiSpawnStatusStill = GameManager::smuiSpawnStatus;
         mSnapshots.push_back(TakeSnapshot(frame));
@@ -102,6 +108,11 @@ protected:
     HealthWatch mHealth;
     std::string mTrace;
     std::string mHits;
+    // What the golden file holds: the run up to where he fights back (from
+    // there the two thugs stand at much the same distance from him, and
+    // which one his first punch picks may differ from run to run).
+    std::string mGoldenRows;
+    std::string mGoldenHits;
     uint32_t muiHeroHealth = 0;
     uint32_t muiHeroHealthAtStart = 0;
     std::vector<uint32_t> mBlows;
@@ -112,7 +123,7 @@ TEST_F(SampleFightCourseTest, TheThugsSeeHimComeToHimAndStrikeHimInTurnThenHeBea
 {
     ASSERT_TRUE(RunEngine());
     ASSERT_FALSE(mSnapshots.empty());
-    goldentext::Expect(mTrace + mHits, kGolden, "SampleFightCourse.actual.txt", MatchesWithinARow);
+    goldentext::Expect(mGoldenRows + mGoldenHits, kGolden, "SampleFightCourse.actual.txt", MatchesWithinARow);
 
     // The spawn point brought him in play as the level's respawn: what
     // waits for one (the thugs' sight) has started.
@@ -131,7 +142,7 @@ TEST_F(SampleFightCourseTest, TheThugsSeeHimComeToHimAndStrikeHimInTurnThenHeBea
     EXPECT_EQ(muiHeroHealthAtStart, machinery::kMaxHealth);
     EXPECT_EQ(mBlows, std::vector<uint32_t>(kThugCount, kThugBlow)) << mTrace;
     // Then his punches land until both are down.
-    ExpectBeatenDown(mSnapshots, kFightsBackFrom, mTrace);
+    ExpectBeatenDown(mSnapshots, kFightsBackFrom, mTrace + mHits);
 }
 
 } // namespace
