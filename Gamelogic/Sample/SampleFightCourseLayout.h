@@ -33,6 +33,14 @@ inline constexpr uint32_t kThugCount = 2;
 inline constexpr std::array<std::array<float, 3>, kThugCount> kThugStart = {
     {{-2.0f, kFloorY, 10.0f}, {2.0f, kFloorY, 12.0f}}};
 inline constexpr std::array<const char*, kThugCount> kThugNames = {"FightThugA", "FightThugB"};
+// Until they see the hero each walks his patrol: a loop over the yard's
+// mesh from where he starts to his turning point and back (the graph of
+// that name).
+inline constexpr std::array<std::array<float, 3>, kThugCount> kThugPatrolTurn = {
+    {{-4.5f, kFloorY, 12.0f}, {4.5f, kFloorY, 10.5f}}};
+inline constexpr std::array<const char*, kThugCount> kThugPatrolGraphs = {"FightThugPatrolA", "FightThugPatrolB"};
+// His walk carries him this far along his facing over one clip.
+inline constexpr float kThugStride = 1.2f;
 // Their shared model and its look (0xRRGGBBAA).
 inline constexpr const char* kThugModel = "FightThugModel";
 inline constexpr uint32_t kThugColour = 0x3C6E28FFu;

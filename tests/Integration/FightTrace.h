@@ -1,10 +1,13 @@
 // What the runs with the yard's two thugs read of a frame: the hero's
-// place, main module, combat flags and health, who holds the melee token
-// among how many who want it, then each thug's place, knowledge flags,
-// event, vision state, health and the state of his strike; as a trace row
-// and as a snapshot the checks below read. A trace is compared with its
-// golden file word by word: numbers with a decimal point within a
-// tolerance, every other word the same.
+// place, main module, the state of his combat, combat flags and health, who
+// holds the melee token among how many who want it, then each thug's place,
+// knowledge flags, event, the module his behaviour runs, vision state,
+// health and the state of his strike; as a trace row and as a snapshot the
+// checks below read; and every change of health (a hit landing, the
+// hero's health coming back) as a row of a list of its own. A trace is
+// compared with its golden file word by word: numbers with a decimal point
+// within a tolerance, every other word the same (a dense trace may also
+// match a neighbouring row, see MatchesWithinARow).
 #pragma once
 
 #include <array>
@@ -13,6 +16,7 @@
 #include <cstdlib>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -43,8 +47,10 @@ using samplehero::fight::kThugNames;
 // The state of a thug's strike while it runs on his combat layer; none
 // otherwise.
 inline constexpr uint32_t kNoStrike = 0xFFFF;
-// Two runs' positions part by this much at most.
+// Two runs' positions (and times) part by this much at most.
 inline constexpr float kTolerance = 0.05f;
+// The game presents this many frames a second.
+inline constexpr double kFramesPerSecond = 30.0;
 
 // A thug as a frame leaves him.
 struct ThugState {
@@ -55,6 +61,7 @@ struct ThugState {
     uint32_t health = 0;
     uint32_t maximum = 0;
     uint32_t strike = 0;
+    const char* behaviour = "none";
     BUVector3 at;
 };
 
@@ -131,6 +138,32 @@ inline Pose CrownPose(GameObjHandle handle)
     return {offset.x * at.x + offset.y * at.y + offset.z * at.z, offset.y};
 }
 
+// The module a thug's behaviour runs: his patrol, his alert, his combat,
+// his waking as he notices the hero, one of his reactions to the hero's
+// blows (synchronised, hurt, death), or another.
+inline const char* BehaviourName(const BaseEnemy& thug)
+{
+    const BaseObject* module = thug.GetCurrentModule(BaseEnemy::kLayerBehavior);
+    if (module == nullptr)
+        return "none";
+    const std::pair<const BaseObject*, const char*> names[] = {
+        {&thug.mPatrol, "patrol"},   {&thug.mAlert, "alert"}, {&thug.mCombat, "combat"}, {&thug.mWakeUp, "wakeup"},
+        {&thug.mCombatSync, "sync"}, {&thug.mHurt, "hurt"},   {&thug.mDeath, "death"}};
+    for (const auto& [candidate, name] : names)
+        if (module == candidate)
+            return name;
+    return "other";
+}
+
+// The state of the hero's combat while it is his main module; none
+// otherwise.
+inline uint32_t HeroCombatState(const Vantor* hero)
+{
+    if (hero == nullptr || hero->GetCurrentMainModuleType() != VantorCombat::kModuleType)
+        return kNoStrike;
+    return const_cast<Vantor*>(hero)->GetCombat().GetCurrentState(0);
+}
+
 // One row of the trace.
 inline std::string TraceRow(int64_t frame)
 {
@@ -141,9 +174,9 @@ inline std::string TraceRow(int64_t frame)
         const BUVector3 at = hero->worldMatrix.GetRow(3);
         const Vantor* logic =
             hero->logicInstances != nullptr ? static_cast<const Vantor*>(hero->logicInstances->GetLogic()) : nullptr;
-        std::snprintf(text, sizeof text, " hero %.2f %.2f module %u combat %02x health %u", at.x, at.z,
+        std::snprintf(text, sizeof text, " hero %.2f %.2f module %u state %x combat %02x health %u", at.x, at.z,
                       logic != nullptr ? logic->GetCurrentMainModuleType() : herotrace::kNoModule,
-                      PlayerData::smHeroCombatStateFlags, HealthManager::smuiCurrentHealth);
+                      HeroCombatState(logic), PlayerData::smHeroCombatStateFlags, HealthManager::smuiCurrentHealth);
         row += text;
     }
     // Who holds the melee token (its holder's name, or none) among how
@@ -166,14 +199,51 @@ inline std::string TraceRow(int64_t frame)
             continue;
         }
         const BUVector3 at = object->worldMatrix.GetRow(3);
-        std::snprintf(text, sizeof text, " | %.2f %.2f flags %05x event %u vision %u health %u strike %x", at.x, at.z,
-                      thug->mEnemyBank.muiStateFlags, thug->muiCurrentEvent,
+        std::snprintf(text, sizeof text, " | %.2f %.2f flags %05x event %u %s vision %u health %u strike %x", at.x,
+                      at.z, thug->mEnemyBank.muiStateFlags, thug->muiCurrentEvent, BehaviourName(*thug),
                       static_cast<uint32_t>(thug->mDetection.meCurrentVisionState), thug->mHealth.muiCurrent,
                       StrikeState(*thug));
         row += text;
     }
     return row + "\n";
 }
+
+// Follows the health of the hero and of each thug frame by frame: each
+// change as a row ("hit" as it falls, "heal" as it comes back) with its
+// time in seconds (of presented frames), whose health and its values
+// before and after.
+class HealthWatch {
+public:
+    std::string Rows(int64_t frame)
+    {
+        std::string rows;
+        Watch(frame, "hero", HealthManager::smuiCurrentHealth, mHero, rows);
+        for (uint32_t i = 0; i < kThugCount; ++i)
+            if (const EnemyHumanBrawler* thug = Thug(Object(kThugNames[i])))
+                Watch(frame, kThugNames[i], thug->mHealth.muiCurrent, mThugs[i], rows);
+        return rows;
+    }
+
+private:
+    struct Last {
+        bool seen = false;
+        uint32_t health = 0;
+    };
+
+    static void Watch(int64_t frame, const char* who, uint32_t health, Last& last, std::string& rows)
+    {
+        if (last.seen && health != last.health) {
+            char text[96];
+            std::snprintf(text, sizeof text, "%s %.2f %s %u %u\n", health < last.health ? "hit" : "heal",
+                          double(frame) / kFramesPerSecond, who, last.health, health);
+            rows += text;
+        }
+        last = {true, health};
+    }
+
+    Last mHero;
+    Last mThugs[kThugCount];
+};
 
 inline Snapshot TakeSnapshot(int64_t frame)
 {
@@ -199,6 +269,7 @@ inline Snapshot TakeSnapshot(int64_t frame)
         state.health = thug->mHealth.muiCurrent;
         state.maximum = thug->mHealth.muiMaximum;
         state.strike = StrikeState(*thug);
+        state.behaviour = BehaviourName(*thug);
         state.at = object->worldMatrix.GetRow(3);
     }
     return snapshot;
@@ -230,16 +301,75 @@ inline bool Matches(const std::string& actual, const std::string& golden)
     return !(g >> wordG);
 }
 
+// The words of a row after its first two ("frame N").
+inline std::string AfterFrame(const std::string& row)
+{
+    std::istringstream in(row);
+    std::string word, rest;
+    in >> word >> word;
+    std::getline(in, rest);
+    return rest;
+}
+
+// As Matches, line by line, but a row ("frame N ...") whose content comes a
+// row earlier or later than in the golden file matches too: two runs of the
+// game may part by a frame, which a trace of a row every tenth of a second
+// shows at the rows where a state changes.
+inline bool MatchesWithinARow(const std::string& actual, const std::string& golden)
+{
+    std::vector<std::string> a, g;
+    std::string line;
+    for (std::istringstream in(actual); std::getline(in, line);)
+        a.push_back(line);
+    for (std::istringstream in(golden); std::getline(in, line);)
+        g.push_back(line);
+    if (a.size() != g.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (Matches(a[i], g[i]))
+            continue;
+        if (a[i].rfind("frame ", 0) != 0)
+            return false;
+        bool near = false;
+        for (const size_t j : {i - 1, i + 1})
+            near =
+                near || (j < g.size() && g[j].rfind("frame ", 0) == 0 && Matches(AfterFrame(a[i]), AfterFrame(g[j])));
+        if (!near)
+            return false;
+    }
+    return true;
+}
+
 // A thug standing on the yard is within this of its height.
 inline constexpr float kStanding = 0.1f;
+// A patrolling thug keeps within this of the straight way between the ends
+// of his patrol (he turns in arcs).
+inline constexpr float kOffRoute = 0.75f;
+
+// How far (horizontally) a point lies from a thug's patrol route, the yard
+// moved by yard.
+inline float FromRoute(const BUVector3& at, uint32_t thug, const std::array<float, 3>& yard)
+{
+    using namespace samplehero::fight;
+    const float ax = kThugStart[thug][0] + yard[0], az = kThugStart[thug][2] + yard[2];
+    const float bx = kThugPatrolTurn[thug][0] + yard[0], bz = kThugPatrolTurn[thug][2] + yard[2];
+    const float dx = bx - ax, dz = bz - az;
+    float t = ((at.x - ax) * dx + (at.z - az) * dz) / (dx * dx + dz * dz);
+    t = std::fmax(0.0f, std::fmin(1.0f, t));
+    const float ox = at.x - (ax + t * dx), oz = at.z - (az + t * dz);
+    return std::sqrt(ox * ox + oz * oz);
+}
+
 // Where the thugs end: no nearer to him than their combat ring's inner
 // radius allows, and within its outer radius plus the walk radius.
 inline constexpr float kNearest = 1.0f;
 inline constexpr float kFarthest = 4.0f;
 
 // Before he comes: both thugs loaded with all their parameters, at full
-// health, standing where the yard (moved by yard) puts them, unaware of him.
-inline void ExpectStandingUnaware(const Snapshot& still, const std::array<float, 3>& yard, const std::string& trace)
+// health and unaware of him, walk their patrols: each runs his patrol and
+// stands on the yard's floor (moved by yard) on his way between where he
+// starts and his turning point.
+inline void ExpectPatrollingUnaware(const Snapshot& still, const std::array<float, 3>& yard, const std::string& trace)
 {
     using namespace samplehero::fight;
     for (uint32_t i = 0; i < kThugCount; ++i) {
@@ -250,9 +380,40 @@ inline void ExpectStandingUnaware(const Snapshot& still, const std::array<float,
         EXPECT_EQ(thug.maximum, uint32_t(kThugHealth));
         EXPECT_EQ(thug.health, uint32_t(kThugHealth));
         EXPECT_EQ(thug.flags & EnemyKnowledgeBank::kFlagAwareOfHero, 0u) << trace;
-        EXPECT_NEAR(thug.at.x, kThugStart[i][0] + yard[0], kStanding);
+        EXPECT_STREQ(thug.behaviour, "patrol") << trace;
         EXPECT_NEAR(thug.at.y, samplehero::kFloorY + yard[1], kStanding);
-        EXPECT_NEAR(thug.at.z, kThugStart[i][2] + yard[2], kStanding);
+        EXPECT_LE(FromRoute(thug.at, i, yard), kOffRoute) << trace;
+    }
+}
+
+// Each thug walks his patrol until he notices the hero, and then fights:
+// from the row where his behaviour first runs the patrol, it runs nothing
+// else until he is aware of the hero; then he wakes and the first thing
+// after is his combat.
+inline void ExpectPatrolThenFight(const std::vector<Snapshot>& snapshots, const std::string& trace)
+{
+    for (uint32_t i = 0; i < kThugCount; ++i) {
+        SCOPED_TRACE(kThugNames[i]);
+        bool patrolled = false;
+        const ThugState* left = nullptr;
+        const ThugState* next = nullptr;
+        for (const Snapshot& snapshot : snapshots) {
+            const ThugState& thug = snapshot.thugs[i];
+            const std::string behaviour = thug.found ? thug.behaviour : "none";
+            patrolled = patrolled || behaviour == "patrol";
+            if (!patrolled || behaviour == "patrol")
+                continue;
+            left = left != nullptr ? left : &thug;
+            if (behaviour != "wakeup") {
+                next = &thug;
+                break;
+            }
+        }
+        EXPECT_TRUE(patrolled) << trace;
+        ASSERT_NE(left, nullptr) << trace;
+        EXPECT_NE(left->flags & EnemyKnowledgeBank::kFlagAwareOfHero, 0u) << trace;
+        ASSERT_NE(next, nullptr) << trace;
+        EXPECT_STREQ(next->behaviour, "combat") << trace;
     }
 }
 

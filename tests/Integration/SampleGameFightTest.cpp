@@ -2,8 +2,8 @@
 // save folder with its input script (input/SampleGameFight.txt): past the
 // front end into a new game, the hero turns round, walks back through the
 // gate behind the start into the yard and stops (the camera swings round
-// to look at the yard); the two thugs standing guard there see him, come
-// to him over the yard's mesh and strike him in turn; then he fights back
+// to look at the yard); the two thugs walking their patrols there see him,
+// come to him over the yard's mesh and strike him in turn; then he fights back
 // with the attack button (Y, which also sets a carried civilian down, but
 // he carries none) until both are dead; the health bar on the upper screen
 // follows his health down at each blow. The level's first frames follow
@@ -216,9 +216,11 @@ TEST_F(SampleGameFightTest, TheYardsThugsSeeHimComeToHimAndStrikeHimInTurnThenHe
     ASSERT_FALSE(mSnapshots.empty());
 
     // His spawn brought him in play as the level's respawn: the thugs'
-    // sight has started, yet they have not seen him at the start.
+    // sight has started, yet they have not seen him at the start, and walk
+    // their patrols until they do.
     EXPECT_EQ(muiSpawnStatusStill, GameManager::SPAWNSTATUS_RESPAWNED);
-    ExpectStandingUnaware(mStill, samplegame::kFightYardOffset, mTrace);
+    ExpectPatrollingUnaware(mStill, samplegame::kFightYardOffset, mTrace);
+    ExpectPatrolThenFight(mSnapshots, mTrace);
     // He went through the gate into the yard, and they came round him
     // and struck him in turn before he fought back.
     EXPECT_LT(mSnapshots.back().hero.z, samplegame::kYardGateZ) << mTrace;

@@ -13,6 +13,7 @@
 #include "Gamelogic/BaseEnemies/Helper/EnemyParamsHelper.h"
 #include "Gamelogic/BaseEnemies/Manager/CombatSlotManager.h"
 #include "Gamelogic/BaseEnemies/Manager/TokenManager.h"
+#include "Gamelogic/BaseGameplay/AI/GameLogic/HumanPatrol.h"
 #include "Gamelogic/BaseGameplay/Manager/CombatTableManager.h"
 #include "Gamelogic/BaseVantor/Helper/CombatMoveArgs.h"
 #include "Gamelogic/BaseVantor/PC/VantorHurt.h"
@@ -433,7 +434,8 @@ Bytes HealthBlock(NameCrcFn crc)
 
 // The thug's fight: a guard stance he takes on entering combat, and one
 // strike: a wind-up leaning back, the blow leaning into it and the
-// recovery, each a clip on the hero's skeleton and a cue of its own.
+// recovery, each a clip on the hero's skeleton and a cue of its own. Then
+// his reactions to the hero's blows, and the walk of his patrol.
 enum ThugClip_e : uint32_t {
     THUG_GUARD,
     THUG_WIND_UP,
@@ -443,11 +445,12 @@ enum ThugClip_e : uint32_t {
     THUG_STAGGER,
     THUG_SLUMP,
     THUG_FALL,
+    THUG_WALK,
     THUG_CLIP_COUNT
 };
 constexpr const char* kThugCueNames[THUG_CLIP_COUNT] = {"FightThugGuard",   "FightThugWindUp", "FightThugStrike",
                                                         "FightThugRecover", "FightThugReel",   "FightThugStagger",
-                                                        "FightThugSlump",   "FightThugFall"};
+                                                        "FightThugSlump",   "FightThugFall",   "FightThugWalk"};
 
 // The thug's fist: a ball in front of his chest that hits nothing until
 // his strike switches it on.
@@ -474,6 +477,7 @@ std::vector<samplestatue::AnimDesc> ThugClips(NameCrcFn crc)
     using samplestatue::kTipBone;
     constexpr uint8_t kGuardSegment = 15, kWindUpSegment = 20, kStrikeSegment = 8, kRecoverSegment = 12;
     constexpr float kGuardLean = 0.15f, kWindUpLean = -0.45f, kStrikeLean = 0.6f;
+    using samplestatue::kRootBone;
     std::vector<samplestatue::AnimDesc> clips = {
         {"FightThugGuardAnim", {{kTipBone, AXIS_X, {kGuardLean, kGuardLean}}}, kGuardSegment},
         {"FightThugWindUpAnim", {{kTipBone, AXIS_X, {kGuardLean, kWindUpLean}}}, kWindUpSegment},
@@ -490,12 +494,21 @@ std::vector<samplestatue::AnimDesc> ThugClips(NameCrcFn crc)
     clips[THUG_SLUMP].events = {{samplestatue::Duration(clips[THUG_SLUMP]), kThugDeathEvent, 0, {}}};
     // A finisher's blow fells him: from the stagger he straightens and
     // topples back from his feet, and lies there.
-    using samplestatue::kRootBone;
     constexpr uint8_t kFallSegment = 12;
     constexpr float kLyingLean = -1.45f;
     clips.push_back({"FightThugFallAnim",
                      {{kRootBone, AXIS_X, {0.0f, kLyingLean}}, {kTipBone, AXIS_X, {kStaggerLean, 0.0f}}},
                      kFallSegment});
+    // His patrol's walk: a stride along his facing, swaying from side to
+    // side as he goes; the stride over the clip's length is his pace.
+    using samplestatue::AXIS_Z;
+    constexpr uint8_t kWalkSegment = 8;
+    constexpr float kSway = 0.08f;
+    clips.push_back({"FightThugWalkAnim",
+                     {{kTipBone, AXIS_Z, {0.0f, kSway, 0.0f, -kSway, 0.0f}}},
+                     kWalkSegment,
+                     kRootBone,
+                     {0.0f, 0.0f, kThugStride}});
     return clips;
 }
 
@@ -504,18 +517,24 @@ std::vector<samplestatue::AnimDesc> ThugClips(NameCrcFn crc)
 constexpr uint32_t kListBlockEnd = 0x80;
 
 // The animation list (the first of its lists): the guard stance is his
-// combat animation.
+// combat animation, the walk his patrol's.
 Bytes AnimationsBlock(NameCrcFn crc)
 {
     constexpr uint32_t kEntrySize = ArgsRecordWriter::kHeaderSize + 2 * sizeof(uint32_t);
+    // The enemy's animation type of a patrol's walk.
+    constexpr uint32_t kAnimTypePatrolWalk = 111;
+    const std::pair<ThugClip_e, uint32_t> entries[] = {{THUG_GUARD, EnemyCombatModule::kAnimKindCombat},
+                                                       {THUG_WALK, kAnimTypePatrolWalk}};
     ArgsRecordWriter record(crc(kThugBlockType));
     const uint32_t listAt = record.Pos();
-    record.U16(0).U16(1);
+    record.U16(0).U16(uint16_t(std::size(entries)));
     while (record.Pos() < kListBlockEnd)
         record.U32(0);
     record.PatchU16(listAt, uint16_t(record.Pos() - listAt));
-    record.U32(kEntrySize).U32(crc("EnemyAnimHelperEntryArgs")).U32(1);
-    record.U32(crc(kThugCueNames[THUG_GUARD])).U32(EnemyCombatModule::kAnimKindCombat);
+    for (const auto& [clip, kind] : entries) {
+        record.U32(kEntrySize).U32(crc("EnemyAnimHelperEntryArgs")).U32(1);
+        record.U32(crc(kThugCueNames[clip])).U32(kind);
+    }
     return record.Build();
 }
 
@@ -711,11 +730,11 @@ ResourceRecord ThugTree()
     return record;
 }
 
-// The thug's argument record: no patrol graphs, interludes, squads,
-// combat zone or three-way side; his parameter root; as he starts
-// attacking the hero the level's music turns to combat, his other action
-// lists are empty; his own name seeds his looks.
-Bytes ThugArgs(NameCrcFn crc)
+// The thug's argument record: the patrol graph given, no second or alert
+// patrol graph, no interludes, squads, combat zone or three-way side; his
+// parameter root; as he starts attacking the hero the level's music turns
+// to combat, his other action lists are empty; his own name seeds his looks.
+Bytes ThugArgs(NameCrcFn crc, uint32_t patrolGraph)
 {
     constexpr uint32_t kActionArgsSize = 20;
     constexpr uint32_t kActionRecordSize = ArgsRecordWriter::kHeaderSize + sizeof(uint32_t);
@@ -725,8 +744,10 @@ Bytes ThugArgs(NameCrcFn crc)
     while (record.Pos() < kThugArgsEnd) {
         const uint32_t at = record.Pos();
         uint32_t word = 0;
-        if (at == kThugArgPatrolGraph || at == kThugArgSecondPatrolGraph || at == kThugArgAlertPatrolGraph ||
-            at == kThugArgInterludes || at == kThugArgCombatZone || at == kThugArgSide)
+        if (at == kThugArgPatrolGraph)
+            word = patrolGraph;
+        else if (at == kThugArgSecondPatrolGraph || at == kThugArgAlertPatrolGraph || at == kThugArgInterludes ||
+                 at == kThugArgCombatZone || at == kThugArgSide)
             word = kNoName;
         else if (at == kThugArgRootParams)
             word = crc(kThugRootParams);
@@ -745,9 +766,10 @@ Bytes ThugArgs(NameCrcFn crc)
 }
 
 // A thug faces the way the hero comes from: the far gate (+z) when the
-// yard has one there, else the yard's near end (-z).
+// yard has one there, else the yard's near end (-z). One that patrols walks
+// the graph named (none: he stands guard).
 GameObjRecord Thug(NameCrcFn crc, uint32_t index, const Vec3& by, const samplestatue::SkeletonNames& skeleton,
-                   YardGate_e gate)
+                   YardGate_e gate, const char* patrolGraph = nullptr)
 {
     const char* name = kThugNames[index];
     const Vec3 at = {kThugStart[index][0] + by[0], kThugStart[index][1] + by[1], kThugStart[index][2] + by[2]};
@@ -764,11 +786,14 @@ GameObjRecord Thug(NameCrcFn crc, uint32_t index, const Vec3& by, const samplest
     model.geometryCrc = crc(kThugModel);
     model.animTreeCrc = kThugTreeCrc;
     thug.typeRecord = Obj3dTypeRecord(model);
-    thug.logic->paramBlock = ParamBlockChunk(thug.nameCrc, ThugArgs(crc));
+    thug.logic->paramBlock =
+        ParamBlockChunk(thug.nameCrc, ThugArgs(crc, patrolGraph != nullptr ? crc(patrolGraph) : kNoName));
     ChunkWriter references(kChunkRefArray);
     references.U32(kResourceTypeGeometry).U32(crc(kThugModel));
     for (const char* cue : kThugCueNames)
         references.U32(kResourceTypeAnimationCue).U32(crc(cue));
+    if (patrolGraph != nullptr)
+        references.U32(kResourceTypeAnimationCue).U32(HumanPatrol::kBaseCue);
     thug.references = references;
     ColVolume capsule;
     capsule.kind = kShapeSweptSphere;
@@ -789,6 +814,22 @@ GameObjRecord Thug(NameCrcFn crc, uint32_t index, const Vec3& by, const samplest
     physic.collisionData = ColVolumeData({capsule, fist});
     thug.physic = physic;
     return thug;
+}
+
+// A thug's patrol: from where he starts to his turning point and back.
+GameObjRecord ThugPatrolGraph(NameCrcFn crc, uint32_t index, const Vec3& by)
+{
+    std::vector<Vec3> nodes;
+    for (const auto& at : {kThugStart[index], kThugPatrolTurn[index]})
+        nodes.push_back({at[0] + by[0], at[1] + by[1], at[2] + by[2]});
+    return PatrolLoopGraph(crc, kThugPatrolGraphs[index], nodes);
+}
+
+// The tree a patrol plays in a thug's animation slot: his guard stance
+// under the layer his walk plays in.
+HeroSubTree ThugPatrolTree(NameCrcFn crc)
+{
+    return {"FightThugPatrolTree", HumanPatrol::kBaseCue, crc(kThugCueNames[THUG_GUARD]), {HumanPatrol::kMainLayer}};
 }
 
 // The hero's side of the fight: one punch, played in three sections on
@@ -993,8 +1034,11 @@ void AddFightCourse(NameCrcFn crc, const Vec3& by, YardGate_e gate, HeroCourse& 
     // A package initialises its objects last placed first. The list of
     // what attackers aim at starts with the hero, so it is initialised
     // after him; the thugs take their target from it, after it.
-    for (uint32_t i = 0; i < kThugCount; ++i)
-        course.objectsBeforeHero.push_back(Thug(crc, i, by, skeleton, gate));
+    for (uint32_t i = 0; i < kThugCount; ++i) {
+        course.objectsBeforeHero.push_back(ThugPatrolGraph(crc, i, by));
+        course.objectsBeforeHero.push_back(Thug(crc, i, by, skeleton, gate, kThugPatrolGraphs[i]));
+    }
+    course.heroSubTrees.push_back(ThugPatrolTree(crc));
     AddHeroCombat(crc, course);
     course.objectsBeforeHero.push_back(FightLogicObject(crc, kMultiTargetManagerName, "MultiTargetManager"));
     for (const char* logicClass :

@@ -572,38 +572,11 @@ std::vector<GameObjRecord> Photo(NameCrcFn crc)
             view};
 }
 
-// The patrol's graph: three nodes in a loop, each with its patrol block
-// (no interaction; the first is where the walk starts), each node's one
-// link to the next.
+// The patrol's graph: three nodes in a loop (the first is where the walk
+// starts).
 GameObjRecord PatrolGraph(NameCrcFn crc)
 {
-    constexpr uint32_t kNodeCount = std::size(kPatrolNodes);
-    GameObjRecord graph = PlacedObject(crc(kPatrolGraphName), kPatrolGraphName, kNoNameHash, 0.0f, 0.0f, 0.0f);
-    graph.type = kGameObjGraph;
-    std::vector<GraphNodeRecord> nodes;
-    std::vector<GraphLinkRecord> links;
-    std::vector<ChunkWriter> blocks;
-    for (uint32_t i = 0; i < kNodeCount; ++i) {
-        const std::string name = std::string(kPatrolGraphName) + "Node" + std::to_string(i);
-        GraphNodeRecord node;
-        node.nameCrc = crc(name.c_str());
-        node.paramIndex = i;
-        // The node's links: one, from its index on.
-        node.storedWord = 1;
-        node.linkIndex = i;
-        node.position = {kPatrolNodes[i][0], kPatrolNodes[i][1], kPatrolNodes[i][2]};
-        nodes.push_back(node);
-        links.push_back({i, (i + 1) % kNodeCount});
-        // Interaction chance, prop, start, interactions, custom resource,
-        // loops, arrive and leave lists, interaction kind, look chance, a
-        // spare word, own arrive and leave lists, snap.
-        ArgsRecordWriter block(PatrolGraphHelper::kPatrolNodeArgsId);
-        block.F32(0.0f).U32(kNoName).U32(i == 0 ? 1 : 0).U32(0).U32(kNoName).U32(0).U16(0).U16(0).U16(0).U16(0);
-        block.U32(0).F32(0.0f).U32(0).U16(0).U16(0).U16(0).U16(0).U32(0);
-        blocks.push_back(ParamBlockChunk(node.nameCrc, block.Build()));
-    }
-    graph.typeChunks = {GraphChunk(nodes, links, blocks)};
-    return graph;
+    return PatrolLoopGraph(crc, kPatrolGraphName, {std::begin(kPatrolNodes), std::end(kPatrolNodes)});
 }
 
 // The patroller: a composite of the patrol module on a body of the hero's
@@ -921,6 +894,37 @@ HeroCourse HeroMachineryCourse(NameCrcFn crc)
 Bytes HeroMachineryPackage(NameCrcFn crc, ColourContextFn colour)
 {
     return HeroCoursePackage(crc, colour, HeroMachineryCourse(crc));
+}
+
+GameObjRecord PatrolLoopGraph(NameCrcFn crc, const char* name, const std::vector<std::array<float, 3>>& at)
+{
+    const auto nodeCount = uint32_t(at.size());
+    GameObjRecord graph = PlacedObject(crc(name), name, kNoNameHash, 0.0f, 0.0f, 0.0f);
+    graph.type = kGameObjGraph;
+    std::vector<GraphNodeRecord> nodes;
+    std::vector<GraphLinkRecord> links;
+    std::vector<ChunkWriter> blocks;
+    for (uint32_t i = 0; i < nodeCount; ++i) {
+        const std::string nodeName = std::string(name) + "Node" + std::to_string(i);
+        GraphNodeRecord node;
+        node.nameCrc = crc(nodeName.c_str());
+        node.paramIndex = i;
+        // The node's links: one, from its index on.
+        node.storedWord = 1;
+        node.linkIndex = i;
+        node.position = {at[i][0], at[i][1], at[i][2]};
+        nodes.push_back(node);
+        links.push_back({i, (i + 1) % nodeCount});
+        // Interaction chance, prop, start, interactions, custom resource,
+        // loops, arrive and leave lists, interaction kind, look chance, a
+        // spare word, own arrive and leave lists, snap.
+        ArgsRecordWriter block(PatrolGraphHelper::kPatrolNodeArgsId);
+        block.F32(0.0f).U32(kNoName).U32(i == 0 ? 1 : 0).U32(0).U32(kNoName).U32(0).U16(0).U16(0).U16(0).U16(0);
+        block.U32(0).F32(0.0f).U32(0).U16(0).U16(0).U16(0).U16(0).U32(0);
+        blocks.push_back(ParamBlockChunk(node.nameCrc, block.Build()));
+    }
+    graph.typeChunks = {GraphChunk(nodes, links, blocks)};
+    return graph;
 }
 
 } // namespace samplehero

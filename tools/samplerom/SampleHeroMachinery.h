@@ -4,6 +4,7 @@
 // all set going by their data as he walks along it.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -32,5 +33,9 @@ romwriter::GameObjRecord ZoneEnterLeave(NameCrcFn crc, const char* name, const m
 // of the objects they name), once.
 romwriter::GameObjRecord RelayObject(NameCrcFn crc, const char* name, uint32_t cue, const char* target,
                                      uint32_t message, std::vector<uint32_t> payload, std::vector<uint32_t> named);
+// A patrol graph of the name whose nodes, at the places given, make a loop
+// (each linked to the next, the last to the first), none with an
+// interaction; a patrol starts at the first.
+romwriter::GameObjRecord PatrolLoopGraph(NameCrcFn crc, const char* name, const std::vector<std::array<float, 3>>& at);
 
 } // namespace samplehero

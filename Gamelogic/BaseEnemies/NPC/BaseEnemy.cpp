@@ -182,6 +182,10 @@ BaseEnemy::BaseEnemy(unsigned int stateCount, const BaseArgs* args, BaseEnemyNav
     mPatrolRestartNode.mhTarget = kSelf;
     std::fill(std::begin(mauiBones), std::end(mauiBones), kNoBone);
     mPathfinding.SetAvoidance(&mAvoidance);
+    // The patrol walks over the meshes by the enemy's own path module and
+    // avoidance agent.
+    mPatrol.mNavigation.mpPathfinding = &mPathfinding;
+    mPatrol.mNavigation.mpAvoidance = &mAvoidance;
 
     mhSelf = GLAPIGameObj::GetGameObj(kSelf, nullptr);
     ReadWorldTransform();

@@ -12,6 +12,7 @@
 #include "Gamelogic/API/GLActionArgs.h"
 #include "Gamelogic/BaseVantor/Helper/HeroAnimTreeHelper.h"
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
+#include "Gamelogic/Common/Audio/AudioUtil.h"
 #include "Gamelogic/Common/Audio/VO/VOManager.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/Base/TriggerDebugInfo.h"
@@ -21,7 +22,6 @@
 #include "Gamelogic/Common/Helper/AnimCuePlay.h"
 #include "Gamelogic/Common/Manager/GameManager.h"
 #include "Gamelogic/Common/Util/AnimEventFXUtil.h"
-#include "Gamelogic/Common/Util/AudioUtilStandIn.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/SelfHandle.h"
 
@@ -234,7 +234,7 @@ void VantorHurtHelper::LoadHurtVFX(GameObjHandle& contactFX)
 void VantorHurtHelper::PlayHurtSound(uint32_t sound, uint32_t vo, GameObjHandle hero)
 {
     if (sound != kNone && !GameManager::smbIsVNDying)
-        AudioUtilStandIn::TriggerAudioEvent(sound, hero, kSoundPriority);
+        AudioUtil::TriggerAudioEventByName(sound, hero, AudioUtil::kWholeObjectKey);
     if (vo != kNone)
         VOManager::ScheduleVO(VO(vo, hero, kSoundPriority));
 }
