@@ -7,11 +7,11 @@
 #include "Engine/GameLogic/GetObjParams.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "Gamelogic/API/GLAPIStandIn.h"
+#include "Gamelogic/Common/HUD/HUDManager.h"
 #include "Gamelogic/Common/Manager/GameManager.h"
 #include "Gamelogic/Common/Manager/Persistance/PersistanceManager.h"
 #include "Gamelogic/Common/Manager/SaveGame/SaveDataManager.h"
 #include "Gamelogic/Common/Manager/SaveGame/SaveGameManager.h"
-#include "Gamelogic/Common/Util/GameFlowStandIn.h"
 #include "Gamelogic/Common/Util/LevelUtil.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/SelfHandle.h"
@@ -169,7 +169,7 @@ uint32_t CheckpointUtil::CheckpointReached_Internal(CheckpointRef& checkpoint)
 
     if (AskLevelSection(checkpoint) != kRefusedSection) {
         if (smbHUDEnabled)
-            GameFlowStandIn::ShowHUDElement(kHudElementCheckpoint);
+            HUDManager::ShowHUDElement(kHudElementCheckpoint, true, true);
         SaveDataManager::CommitProgressionData(&checkpoint);
         if (SaveGameManager::IsAutoSave()) {
             SaveGameManager::TakeSaveService(SaveGameManager::smhSaveManager);
