@@ -1,12 +1,12 @@
 #include "Gamelogic/BaseGameplay/Streaming/SectionController.h"
 
 #include "Engine/GameLogic/BaseArgs.h"
+#include "Engine/GameLogic/GLAPIEngine.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLArgBlockArray.h"
 #include "Engine/GameLogic/GetObjParams.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
-#include "Gamelogic/API/GLAPIStandIn.h"
 #include "Gamelogic/API/GLActionArgs.h"
 #include "Gamelogic/Common/Base/TriggerDebugInfo.h"
 #include "Gamelogic/Common/Base/TriggerUtil.h"
@@ -37,7 +37,7 @@ void SendOrPost(GameObjHandle target, uint32_t id, uint32_t value)
     if (gpAPILogic == nullptr || target == kNoGameObjHandle)
         return;
     const bool post = gpAPILogic->IsInConstructor() || gpAPILogic->IsInitializing() || gpAPILogic->IsInDestructor() ||
-                      !GLAPIStandIn::EngineIsInSingleThreadedState();
+                      !gpAPIEngine->IsInSingleThreadedState();
     if (post)
         gpAPILogic->PostMessage(target, nullptr, id, &value, sizeof(value), ENGINE_STATE_CURRENT_PHASE);
     else

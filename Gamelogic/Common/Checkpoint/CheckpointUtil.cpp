@@ -2,11 +2,11 @@
 
 #include "BaseUtils/Debug/BUAssert.h"
 #include "BaseUtils/Math/BUVector3.h"
+#include "Engine/GameLogic/GLAPIEngine.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GetObjParams.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
-#include "Gamelogic/API/GLAPIStandIn.h"
 #include "Gamelogic/Common/HUD/HUDManager.h"
 #include "Gamelogic/Common/Manager/GameManager.h"
 #include "Gamelogic/Common/Manager/Persistance/PersistanceManager.h"
@@ -41,7 +41,7 @@ bool CanReachNow()
 {
     if (gpAPILogic != nullptr && (gpAPILogic->IsInConstructor() || gpAPILogic->IsInitializing()))
         return false;
-    return GLAPIStandIn::EngineIsInSingleThreadedState();
+    return gpAPIEngine->IsInSingleThreadedState();
 }
 
 } // namespace
