@@ -8,6 +8,7 @@
 #include "Engine/GameLogic/GetObjParams.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "Gamelogic/API/GLActionArgs.h"
+#include "Gamelogic/Common/Audio/AudioUtil.h"
 #include "Gamelogic/Common/Base/TriggerDebugInfo.h"
 #include "Gamelogic/Common/Base/TriggerUtil.h"
 #include "Gamelogic/Common/Camera/CameraManager.h"
@@ -15,7 +16,6 @@
 #include "Gamelogic/Common/Manager/GameManager.h"
 #include "Gamelogic/Common/Manager/LevelStreamingManager.h"
 #include "Gamelogic/Common/Manager/ResourceListGroupManager.h"
-#include "Gamelogic/Common/Util/AudioUtilStandIn.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/GLInstanciate.h"
 #include "Gamelogic/Main/SelfHandle.h"
@@ -143,7 +143,7 @@ void SectionController::ApplySection()
     PlayerData::smPlayerInfo.muiPlayerContext = context;
     if (changed)
         PlayerData::NotifyPlayerContextHasChanged(0, false);
-    AudioUtilStandIn::SetReverbCollisionFlags(kReverbCollisionFlags);
+    AudioUtil::SetReverbCollisionFlags(kReverbCollisionFlags);
 }
 
 // A dome that is not found changes nothing.
