@@ -1,9 +1,10 @@
 #include "Gamelogic/Main/GLLogicRegistry.h"
 
 #include <atomic>
+#include <cstring>
 
 #include "BaseUtils/Debug/BUAssert.h"
-#include "Gamelogic/API/GLAPIStandIn.h"
+#include "Engine/GameLogic/GLAPIString.h"
 #include "Gamelogic/Sample/SampleLogic.h"
 
 namespace {
@@ -439,9 +440,14 @@ GLInstanciateFn GLGetLogicFn(const char* className)
     return factory != nullptr ? factory : GLGetSampleLogicFn(className);
 }
 
+// The name is hashed from a terminated copy of at most kMaxNameLength
+// characters: a field that is not terminated is read no further.
 uint32_t GLLogicRegistry::ComputeClassId(const char* className)
 {
-    return GLAPIStandIn::StringGenerateCRC(className, kMaxNameLength);
+    char name[kMaxNameLength + 1] = {};
+    if (className != nullptr)
+        std::strncpy(name, className, kMaxNameLength);
+    return gpAPIString->GenerateCRC(name);
 }
 
 // An entry's hash is computed the first time a lookup reaches it. Threads

@@ -166,10 +166,6 @@ public:
     {
         Unwatched([&] { AudioUtilStandIn::StopSound(sound, fade, curve); });
     }
-    void SetReverbCollisionFlags(unsigned int flags) override
-    {
-        Unwatched([&] { AudioUtilStandIn::SetReverbCollisionFlags(flags); });
-    }
 
     // The frames the event of that name was triggered in.
     std::vector<int64_t> Frames(const char* name) const

@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "BaseUtils/BUCRC.h"
 #include "Gamelogic/Main/GLLogicRegistry.h"
 
 namespace {
@@ -15,6 +16,13 @@ std::mutex sLock; // the classes and their count
 TestClass sClasses[TestLogicClasses::kMaxClasses];
 uint32_t suiCount = 0;
 
+// The registry's class id, computed here: classes are added before any logic
+// manager publishes the engine API.
+uint32_t ClassId(const char* className)
+{
+    return BUCRCGenerate(className, GLLogicRegistry::kMaxNameLength);
+}
+
 } // namespace
 
 namespace TestLogicClasses {
@@ -27,7 +35,7 @@ bool Add(const char* className, GLInstanciateFn factory)
     std::lock_guard hold(sLock);
     if (suiCount == kMaxClasses)
         return false;
-    sClasses[suiCount++] = {GLLogicRegistry::ComputeClassId(className), factory};
+    sClasses[suiCount++] = {ClassId(className), factory};
     return true;
 }
 
@@ -41,7 +49,7 @@ GLInstanciateFn Find(const char* className)
 {
     if (GLInstanciateFn factory = GLGetLogicFn(className))
         return factory;
-    const uint32_t id = GLLogicRegistry::ComputeClassId(className);
+    const uint32_t id = ClassId(className);
     std::lock_guard hold(sLock);
     for (uint32_t i = 0; i < suiCount; ++i) {
         if (sClasses[i].muiId == id)

@@ -1,7 +1,7 @@
 #include "Gamelogic/BaseEnemies/AI/EnemyCombatKnowledgeBank.h"
 
 #include "BaseUtils/Debug/BUAssert.h"
-#include "Gamelogic/API/GLAPIStandIn.h"
+#include "Engine/GameLogic/GLAPIString.h"
 #include "Gamelogic/BaseEnemies/Manager/CombatSlotManager.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 
@@ -54,8 +54,7 @@ EnemyCombatKnowledgeBank::EnemyCombatKnowledgeBank() : BaseKnowledgeBank(Enums::
         {"iCurrentPhase", kInt, &miCurrentPhase},
     };
     for (const Published& entry : published) {
-        const bool exposed = ExposeProperty(GLAPIStandIn::StringGenerateCRC(entry.mpcName, kMaxNameLength),
-                                            {entry.meType, entry.mpAddress});
+        const bool exposed = ExposeProperty(gpAPIString->GenerateCRC(entry.mpcName), {entry.meType, entry.mpAddress});
         BU_ASSERT(exposed, "the combat bank's table holds every published field");
         (void)exposed;
     }

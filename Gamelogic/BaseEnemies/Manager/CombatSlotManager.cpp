@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "BaseUtils/Debug/BUAssert.h"
+#include "Engine/GameLogic/GLAPIEngine.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLAPINavMesh.h"
@@ -12,7 +13,6 @@
 #include "Engine/NavMesh/NMNavMeshTriInfos.h"
 #include "Engine/Physic/PSRayIntersectionOut.h"
 #include "Engine/Physic/PSRaycastMgrBC.h"
-#include "Gamelogic/API/GLAPIStandIn.h"
 #include "Gamelogic/BaseEnemies/AI/EnemyKnowledgeBank.h"
 #include "Gamelogic/BaseGameplay/Combat/InteractiveWRCombatObjectManager.h"
 #include "Gamelogic/BaseGameplay/Manager/CombatTableManager.h"
@@ -57,7 +57,7 @@ bool IsOnMainThread()
 bool CanHandleNow()
 {
     return gpAPILogic != nullptr && !gpAPILogic->IsInConstructor() && !gpAPILogic->IsInitializing() &&
-           GLAPIStandIn::EngineIsInSingleThreadedState();
+           gpAPIEngine->IsInSingleThreadedState();
 }
 
 void SendToManager(uint32_t id, void* data)

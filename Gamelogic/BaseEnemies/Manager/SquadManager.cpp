@@ -1,10 +1,10 @@
 #include "Gamelogic/BaseEnemies/Manager/SquadManager.h"
 
 #include "BaseUtils/Debug/BUAssert.h"
+#include "Engine/GameLogic/GLAPIEngine.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
-#include "Gamelogic/API/GLAPIStandIn.h"
 #include "Gamelogic/BaseEnemies/AI/EnemyKnowledgeBank.h"
 #include "Gamelogic/BaseGameplay/Manager/CombatTableManager.h"
 #include "Gamelogic/BaseGameplay/Manager/SendOrPost.h"
@@ -142,7 +142,7 @@ bool SquadManager::CanChangeTables()
 {
     if (gpAPILogic == nullptr || gpAPILogic->IsInConstructor() || gpAPILogic->IsInitializing())
         return false;
-    return GLAPIStandIn::EngineIsInSingleThreadedState();
+    return gpAPIEngine->IsInSingleThreadedState();
 }
 
 uint8_t SquadManager::FlagBit(SquadKnowledgeFlag_e flag)

@@ -7,8 +7,8 @@
 #include "BaseUtils/Debug/BUAssert.h"
 #include "Engine/GameLogic/BaseArgs.h"
 #include "Engine/GameLogic/GLAPIResource.h"
+#include "Engine/GameLogic/GLAPIString.h"
 #include "Engine/Resources/CMResourceTypes.h"
-#include "Gamelogic/API/GLAPIStandIn.h"
 #include "Gamelogic/BaseGameplay/BT/Behavior/BoolSetterBehavior.h"
 #include "Gamelogic/BaseGameplay/BT/Behavior/FloatSetterBehavior.h"
 #include "Gamelogic/BaseGameplay/BT/Behavior/IntegerSetterBehavior.h"
@@ -57,7 +57,7 @@ bool BTBaseGameplayFactory::ReadPropertyId(const BaseArgs& block, size_t offset,
     // The name and its terminator must lie inside the block.
     if (std::memchr(name, 0, block.muiSize - nameAt) == nullptr)
         return false;
-    id = GLAPIStandIn::StringGenerateCRC(name, kMaxNameLength);
+    id = gpAPIString->GenerateCRC(name);
     return true;
 }
 

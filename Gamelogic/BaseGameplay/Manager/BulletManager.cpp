@@ -4,9 +4,9 @@
 
 #include "BaseUtils/Debug/BUAssert.h"
 #include "Engine/GEEngineStates.h"
+#include "Engine/GameLogic/GLAPIEngine.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
-#include "Gamelogic/API/GLAPIStandIn.h"
 #include "Gamelogic/Main/GLInstanciate.h"
 #include "Gamelogic/Main/SelfHandle.h"
 #include "Gamelogic/Main/Util/AllocUtil.h"
@@ -79,7 +79,7 @@ void BulletManager::InternalRegisterBullet(uint32_t templateHash, uint32_t count
     count = std::min(count, kMaxBulletsPerType);
     if (templateHash == kNoTemplate ||
         gpAPIGameObj->FindGameObjFromCRC(GAMEOBJ_3DOBJ, templateHash) == kNoGameObjHandle ||
-        !GLAPIStandIn::EngineIsInSingleThreadedState())
+        !gpAPIEngine->IsInSingleThreadedState())
         return;
     gpAPILogic->PostMessage(smhMyHandle, nullptr, kMsgWake, nullptr, 0, ENGINE_STATE_CURRENT_PHASE);
     const int listed = FindType(templateHash);

@@ -8,9 +8,9 @@
 
 #include "Engine/GEEngineStates.h"
 #include "Engine/GameLogic/BaseArgs.h"
+#include "Engine/GameLogic/GLAPIEngine.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLArgBlockArray.h"
-#include "Gamelogic/API/GLAPIStandIn.h"
 #include "Gamelogic/API/GLActionArgs.h"
 #include "Gamelogic/Common/Base/TriggerDebugInfo.h"
 #include "Gamelogic/Common/Base/TriggerUtil.h"
@@ -25,7 +25,7 @@ inline bool ShouldPost(bool postFromDestructor)
         return true;
     if (postFromDestructor && gpAPILogic->IsInDestructor())
         return true;
-    return !GLAPIStandIn::EngineIsInSingleThreadedState();
+    return !gpAPIEngine->IsInSingleThreadedState();
 }
 
 inline void SendOrPost(GameObjHandle target, uint32_t id, const void* data, uint32_t size,

@@ -11,6 +11,7 @@
 #include "Engine/GameLogic/GLAPI3dObj.h"
 #include "Engine/GameLogic/GLAPIAnimation.h"
 #include "Engine/GameLogic/GLAPICutscene.h"
+#include "Engine/GameLogic/GLAPIEngine.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPIInput.h"
 #include "Engine/GameLogic/GLAPILogic.h"
@@ -21,7 +22,6 @@
 #include "Engine/GameLogic/HaloParams.h"
 #include "Engine/GameObj/GameObjectTypes.h"
 #include "Engine/Resources/CMResourceTypes.h"
-#include "Gamelogic/API/GLAPIStandIn.h"
 #include "Gamelogic/BaseGameplay/Manager/CombatTableManager.h"
 #include "Gamelogic/BaseGameplay/Objects/InteractionParams.h"
 #include "Gamelogic/BaseGameplay/Trigger/TriggerHelper.h"
@@ -280,7 +280,7 @@ void InteractiveObjectModule::ActivateHalo()
 {
     if (mbEnabled == 0 || mhHalo == kNoGameObjHandle)
         return;
-    if (gpAPILogic->IsInConstructor() || gpAPILogic->IsInitializing() || !GLAPIStandIn::EngineIsInSingleThreadedState())
+    if (gpAPILogic->IsInConstructor() || gpAPILogic->IsInitializing() || !gpAPIEngine->IsInSingleThreadedState())
         return;
     HaloParams halo;
     halo.on = 1;

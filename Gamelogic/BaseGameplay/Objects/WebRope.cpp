@@ -20,7 +20,6 @@
 #include "Engine/Physic/SBSpringParticleInfo.h"
 #include "Engine/Physic/SBSpringSystemParams.h"
 #include "Engine/Resources/CMResourceTypes.h"
-#include "Gamelogic/API/GLAPIStandIn.h"
 #include "Gamelogic/Common/Audio/AudioUtil.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/GLInstanciate.h"
@@ -385,7 +384,7 @@ void WebRope::ReceiveData(const WebRopeData& data)
 
 void WebRope::RunPostPhysicsNow()
 {
-    const float step = GLAPIStandIn::EngineGetDeltaTime(0);
+    const float step = gpAPIEngine->GetDeltaTime(DELTA_STEP);
     switch (GetCurrentState(kOnlySlot)) {
     case STATE_STRETCHING:
         UpdateStretchingPostPhysics(step);

@@ -7,12 +7,12 @@
 
 #include "BaseUtils/Debug/BUAssert.h"
 #include "Engine/GameLogic/GLAPICamera.h"
+#include "Engine/GameLogic/GLAPIEngine.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"
 #include "Engine/Physic/PSRayIntersectionIn.h"
 #include "Engine/Physic/PSRayIntersectionOut.h"
-#include "Gamelogic/API/GLAPIStandIn.h"
 #include "Gamelogic/Common/Helper/PositionHelper.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/Math/BXVector3.h"
@@ -64,7 +64,7 @@ bool IsDeferred()
 {
     if (gpAPILogic != nullptr && (gpAPILogic->IsInConstructor() || gpAPILogic->IsInitializing()))
         return true;
-    return !GLAPIStandIn::EngineIsInSingleThreadedState();
+    return !gpAPIEngine->IsInSingleThreadedState();
 }
 
 GameObjHandle Resolve(GameObjHandle target)

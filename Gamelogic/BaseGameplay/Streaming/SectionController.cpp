@@ -1,13 +1,14 @@
 #include "Gamelogic/BaseGameplay/Streaming/SectionController.h"
 
 #include "Engine/GameLogic/BaseArgs.h"
+#include "Engine/GameLogic/GLAPIEngine.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLArgBlockArray.h"
 #include "Engine/GameLogic/GetObjParams.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
-#include "Gamelogic/API/GLAPIStandIn.h"
 #include "Gamelogic/API/GLActionArgs.h"
+#include "Gamelogic/Common/Audio/AudioUtil.h"
 #include "Gamelogic/Common/Base/TriggerDebugInfo.h"
 #include "Gamelogic/Common/Base/TriggerUtil.h"
 #include "Gamelogic/Common/Camera/CameraManager.h"
@@ -15,7 +16,6 @@
 #include "Gamelogic/Common/Manager/GameManager.h"
 #include "Gamelogic/Common/Manager/LevelStreamingManager.h"
 #include "Gamelogic/Common/Manager/ResourceListGroupManager.h"
-#include "Gamelogic/Common/Util/AudioUtilStandIn.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/GLInstanciate.h"
 #include "Gamelogic/Main/SelfHandle.h"
@@ -37,7 +37,7 @@ void SendOrPost(GameObjHandle target, uint32_t id, uint32_t value)
     if (gpAPILogic == nullptr || target == kNoGameObjHandle)
         return;
     const bool post = gpAPILogic->IsInConstructor() || gpAPILogic->IsInitializing() || gpAPILogic->IsInDestructor() ||
-                      !GLAPIStandIn::EngineIsInSingleThreadedState();
+                      !gpAPIEngine->IsInSingleThreadedState();
     if (post)
         gpAPILogic->PostMessage(target, nullptr, id, &value, sizeof(value), ENGINE_STATE_CURRENT_PHASE);
     else
@@ -143,7 +143,7 @@ void SectionController::ApplySection()
     PlayerData::smPlayerInfo.muiPlayerContext = context;
     if (changed)
         PlayerData::NotifyPlayerContextHasChanged(0, false);
-    AudioUtilStandIn::SetReverbCollisionFlags(kReverbCollisionFlags);
+    AudioUtil::SetReverbCollisionFlags(kReverbCollisionFlags);
 }
 
 // A dome that is not found changes nothing.

@@ -5,12 +5,12 @@
 #include "Engine/GEEngineStates.h"
 #include "Engine/GameLogic/GLAPI3dObj.h"
 #include "Engine/GameLogic/GLAPIAudio2.h"
+#include "Engine/GameLogic/GLAPIEngine.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLAPIResource.h"
 #include "Engine/GameObj/GameObjectTypes.h"
 #include "Engine/Resources/CMResourceTypes.h"
-#include "Gamelogic/API/GLAPIStandIn.h"
 #include "Gamelogic/Common/Audio/AudioActionArgs.h"
 #include "Gamelogic/Common/Audio/Music/MusicManager.h"
 #include "Gamelogic/Common/Audio/VO/VOManager.h"
@@ -85,7 +85,7 @@ void AudioUtil::SendOrPost(GameObjHandle target, uint32_t id, void* data, uint32
 {
     if (gpAPILogic == nullptr)
         return;
-    if (gpAPILogic->IsInConstructor() || gpAPILogic->IsInitializing() || !GLAPIStandIn::EngineIsInSingleThreadedState())
+    if (gpAPILogic->IsInConstructor() || gpAPILogic->IsInitializing() || !gpAPIEngine->IsInSingleThreadedState())
         gpAPILogic->PostMessage(target, nullptr, id, data, size, ENGINE_STATE_CURRENT_PHASE);
     else
         gpAPILogic->SendMessage(target, nullptr, id, data);

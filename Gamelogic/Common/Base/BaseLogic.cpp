@@ -1,9 +1,9 @@
 #include "Gamelogic/Common/Base/BaseLogic.h"
 
 #include "Engine/GameLogic/BaseArgs.h"
+#include "Engine/GameLogic/GLAPIEngine.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
-#include "Gamelogic/API/GLAPIStandIn.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/Manager/Audio/VolumeManager.h"
 #include "Gamelogic/Common/Util/AnimEventUtil.h"
@@ -23,7 +23,7 @@ uint32_t BaseLogic::HandleMessage(uint32_t id, void* data)
         (this->*(*static_cast<CallFn*>(data)))();
         return 1;
     case kMsgPostUpdate:
-        (this->*(*static_cast<StepFn*>(data)))(GLAPIStandIn::EngineGetDeltaTime(0));
+        (this->*(*static_cast<StepFn*>(data)))(gpAPIEngine->GetDeltaTime(DELTA_STEP));
         return 1;
     case kMsgFellOutOfWorld:
         // Killed at the next flush, not inside the physics step.

@@ -1,7 +1,7 @@
 #include "Gamelogic/Common/Base/BaseModule.h"
 
+#include "Engine/GameLogic/GLAPIEngine.h"
 #include "Engine/GameLogic/GLAPILogic.h"
-#include "Gamelogic/API/GLAPIStandIn.h"
 #include "Gamelogic/API/LogicModuleDisabled_MsgData.h"
 #include "Gamelogic/API/LogicModuleEnabled_MsgData.h"
 #include "Gamelogic/Main/SelfHandle.h"
@@ -34,7 +34,7 @@ uint32_t BaseModule::HandleMessage(uint32_t id, void* data)
         const auto* call = static_cast<const PostUpdateMsgData*>(data);
         if (call->mpTarget != this)
             return 0;
-        (this->*call->mFn)(GLAPIStandIn::EngineGetDeltaTime(0));
+        (this->*call->mFn)(gpAPIEngine->GetDeltaTime(DELTA_STEP));
         return 1;
     }
     case kMsgDoAction:

@@ -1,10 +1,10 @@
 #include "Gamelogic/Common/Base/TriggerUtil.h"
 
 #include "Engine/GEEngineStates.h"
+#include "Engine/GameLogic/GLAPIEngine.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameObj/GameObjHandle.h"
-#include "Gamelogic/API/GLAPIStandIn.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Main/SelfHandle.h"
 
@@ -19,7 +19,7 @@ bool ShouldPost()
 {
     if (gpAPILogic != nullptr && (gpAPILogic->IsInConstructor() || gpAPILogic->IsInitializing()))
         return true;
-    return !GLAPIStandIn::EngineIsInSingleThreadedState();
+    return !gpAPIEngine->IsInSingleThreadedState();
 }
 
 // The number of actions to walk: 0 for a list that does not lie inside its

@@ -8,6 +8,7 @@
 #include "Engine/GameLogic/GLAPI3dObj.h"
 #include "Engine/GameLogic/GLAPICamera.h"
 #include "Engine/GameLogic/GLAPICurve.h"
+#include "Engine/GameLogic/GLAPIEngine.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"
@@ -22,7 +23,6 @@
 #include "Gamelogic/Common/Camera/Camera3rd.h"
 #include "Gamelogic/Common/Camera/CameraManager.h"
 #include "Gamelogic/Common/Camera/CameraMsg.h"
-#include "Gamelogic/API/GLAPIStandIn.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/Math/MathConstants.h"
 #include "Gamelogic/Main/Math/MathUtil.h"
@@ -103,7 +103,7 @@ void CameraManagerPOI::DeliverToManager(uint32_t id, const void* data, uint32_t 
     if (gpAPILogic == nullptr)
         return;
     const bool mustPost = gpAPILogic->IsInConstructor() || gpAPILogic->IsInitializing() ||
-                          !GLAPIStandIn::EngineIsInSingleThreadedState();
+                          !gpAPIEngine->IsInSingleThreadedState();
     if (mustPost) {
         gpAPILogic->PostMessage(CameraManager::smhMyHandle, nullptr, id, data, size, ENGINE_STATE_CURRENT_PHASE);
         return;

@@ -4,9 +4,9 @@
 
 #include "BaseUtils/Debug/BUAssert.h"
 #include "Engine/GameLogic/GLAPICamera.h"
+#include "Engine/GameLogic/GLAPIEngine.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
-#include "Gamelogic/API/GLAPIStandIn.h"
 #include "Gamelogic/Common/Util/TimeScaleUtil.h"
 #include "Gamelogic/Main/GLInstanciate.h"
 #include "Gamelogic/Main/SelfHandle.h"
@@ -97,7 +97,7 @@ void PostFXManager::Deliver(uint32_t id, const void* data, uint32_t size)
     if (smhMyHandle == kNoGameObjHandle || gpAPILogic == nullptr)
         return;
     const bool post =
-        gpAPILogic->IsInConstructor() || gpAPILogic->IsInitializing() || !GLAPIStandIn::EngineIsInSingleThreadedState();
+        gpAPILogic->IsInConstructor() || gpAPILogic->IsInitializing() || !gpAPIEngine->IsInSingleThreadedState();
     if (post) {
         gpAPILogic->PostMessage(smhMyHandle, nullptr, id, data, size, ENGINE_STATE_CURRENT_PHASE);
         return;

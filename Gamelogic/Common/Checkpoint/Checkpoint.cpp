@@ -4,11 +4,11 @@
 
 #include "BaseUtils/Math/BUVector3.h"
 #include "Engine/GEEngineStates.h"
+#include "Engine/GameLogic/GLAPIEngine.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLArgBlockArray.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
-#include "Gamelogic/API/GLAPIStandIn.h"
 #include "Gamelogic/API/GLActionArgs.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/Base/TriggerDebugInfo.h"
@@ -37,7 +37,7 @@ bool MustPost()
 {
     if (gpAPILogic->IsInConstructor() || gpAPILogic->IsInitializing())
         return true;
-    return !GLAPIStandIn::EngineIsInSingleThreadedState();
+    return !gpAPIEngine->IsInSingleThreadedState();
 }
 
 } // namespace

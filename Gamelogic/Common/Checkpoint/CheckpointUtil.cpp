@@ -2,16 +2,16 @@
 
 #include "BaseUtils/Debug/BUAssert.h"
 #include "BaseUtils/Math/BUVector3.h"
+#include "Engine/GameLogic/GLAPIEngine.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GetObjParams.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
-#include "Gamelogic/API/GLAPIStandIn.h"
+#include "Gamelogic/Common/HUD/HUDManager.h"
 #include "Gamelogic/Common/Manager/GameManager.h"
 #include "Gamelogic/Common/Manager/Persistance/PersistanceManager.h"
 #include "Gamelogic/Common/Manager/SaveGame/SaveDataManager.h"
 #include "Gamelogic/Common/Manager/SaveGame/SaveGameManager.h"
-#include "Gamelogic/Common/Util/GameFlowStandIn.h"
 #include "Gamelogic/Common/Util/LevelUtil.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/SelfHandle.h"
@@ -41,7 +41,7 @@ bool CanReachNow()
 {
     if (gpAPILogic != nullptr && (gpAPILogic->IsInConstructor() || gpAPILogic->IsInitializing()))
         return false;
-    return GLAPIStandIn::EngineIsInSingleThreadedState();
+    return gpAPIEngine->IsInSingleThreadedState();
 }
 
 } // namespace
@@ -169,7 +169,7 @@ uint32_t CheckpointUtil::CheckpointReached_Internal(CheckpointRef& checkpoint)
 
     if (AskLevelSection(checkpoint) != kRefusedSection) {
         if (smbHUDEnabled)
-            GameFlowStandIn::ShowHUDElement(kHudElementCheckpoint);
+            HUDManager::ShowHUDElement(kHudElementCheckpoint, true, true);
         SaveDataManager::CommitProgressionData(&checkpoint);
         if (SaveGameManager::IsAutoSave()) {
             SaveGameManager::TakeSaveService(SaveGameManager::smhSaveManager);

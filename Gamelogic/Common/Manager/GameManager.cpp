@@ -17,15 +17,17 @@
 #include "Gamelogic/Common/Audio/Music/MusicManager.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/Checkpoint/CheckpointUtil.h"
+#include "Gamelogic/Common/HUD/DisplayParamsStandIn.h"
+#include "Gamelogic/Common/HUD/HUDManager.h"
 #include "Gamelogic/Common/HUD/HUDTransitionScreen.h"
 #include "Gamelogic/Common/HUD/HUDTransitionScreenData.h"
+#include "Gamelogic/Common/HUD/SubtitleManager.h"
 #include "Gamelogic/Common/Manager/GameStateManager.h"
 #include "Gamelogic/Common/Manager/InputManager/Generic/InputManager.h"
 #include "Gamelogic/Common/Manager/LevelStreamingManager.h"
 #include "Gamelogic/Common/Manager/SaveGame/SaveDataManager.h"
 #include "Gamelogic/Common/Manager/SaveGame/SaveGameManager.h"
 #include "Gamelogic/Common/Manager/SaveGame/SaveGameRecords.h"
-#include "Gamelogic/Common/Util/GameFlowStandIn.h"
 #include "Gamelogic/Common/Util/LevelUtil.h"
 #include "Gamelogic/Common/Util/Managers.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
@@ -43,7 +45,6 @@ constexpr uint32_t kVoiceVolumeArg = 12;
 constexpr uint32_t kSFXVolumeArg = 16;
 constexpr uint32_t kMusicVolumeArg = 20;
 constexpr uint32_t kActionValueOffset = 12;
-constexpr uint32_t kTransitionHUDElement = 0;
 constexpr uint32_t kGoToFrontScreenSection = 2;
 constexpr uint32_t kFrontScreenQuietMode = 0;
 constexpr uint32_t kFrontScreenMode = 2;
@@ -124,6 +125,34 @@ uint8_t AsByte(bool value)
     return value ? 1 : 0;
 }
 
+// The object that shows subtitles.
+constexpr uint32_t kSubtitleManagerName = 0x55D262BBu;
+
+void SetSubtitlesVisible(bool visible)
+{
+    uint8_t shown = AsByte(visible);
+    gpAPILogic->SendMessage(GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_BASE, kSubtitleManagerName), nullptr,
+                            SubtitleManager::kMsgSetVisible, &shown);
+}
+
+float GetDisplayAdjustment()
+{
+    DisplayParams params;
+    DisplayParamsStandIn::GetDisplayParameters(params);
+    return params.mfDisplayValue2;
+}
+
+// The adjustment goes in alone: its two neighbouring values are cleared.
+void SetDisplayAdjustment(float adjustment)
+{
+    DisplayParams params;
+    DisplayParamsStandIn::GetDisplayParameters(params);
+    params.mfDisplayValue1 = 0.0f;
+    params.mfDisplayValue2 = adjustment;
+    params.mfDisplayValue3 = 0.0f;
+    DisplayParamsStandIn::SetDisplayParameters(params);
+}
+
 } // namespace
 
 BXMatrix4 GameManager::smMatCheckpointOverwritePos = BXMatrix4::sIdentity;
@@ -152,7 +181,7 @@ void GameManager::Init()
     smhMyId = GLAPIGameObj::GetGameObj(kSelf, nullptr);
     GLAPIGameObj::AddGroupMask(kSelf, nullptr, kGroupPostRespawn);
     smbSubtitles = GetSubtitlesEnabledByDefault() && !PropertyFile::sGlobalFile.GetBool(kPropertyNoSubtitles, false);
-    GameFlowStandIn::SetSubtitlesVisible(smbSubtitles);
+    SetSubtitlesVisible(smbSubtitles);
     SetNextState(kMainState, kExecutingSlot);
 }
 
@@ -276,14 +305,14 @@ void GameManager::QueueTransition(uint32_t block)
 void GameManager::DeathTransition()
 {
     QueueTransition(smuiDeathTransitionParamsCRC);
-    GameFlowStandIn::ShowHUDElement(kTransitionHUDElement);
+    HUDManager::ShowHUDElement(HUDManager::kEntryTransitionScreen, true, true);
 }
 
 void GameManager::Respawn(const RespawnInfo* info, bool keepHero)
 {
     gpAPILogic->CancelPostedDelayedMessages(kRespawnCancelGroup);
     TimeStamp::smbCalculateTime = true;
-    GameFlowStandIn::ResetAllHUDs();
+    HUDManager::ResetAllHUDs();
     LowerBusy(smuiBusyFlagKillHero);
     LowerBusy(smuiBusyFlagRestart);
     RaiseBusy(smuiBusyFlagRespawn, GameStateManager::BUSYFLAG_RESPAWN);
@@ -333,7 +362,7 @@ void GameManager::RestartLevel()
     gpAPILogic->SendMessage(Managers::smManagers[Managers::MANAGER_OBJECTIVETRACKER], nullptr, kMsgObjectiveClear,
                             clear);
     QueueTransition(kRestartTransitionParams);
-    GameFlowStandIn::ShowHUDElement(kTransitionHUDElement);
+    HUDManager::ShowHUDElement(HUDManager::kEntryTransitionScreen, true, true);
     FullRespawn(nullptr, false);
 }
 
@@ -350,7 +379,7 @@ void GameManager::Despawn(unsigned int flags)
     if ((flags & kDespawnTellHero) != 0)
         gpAPILogic->SendMessage(PlayerData::smPlayerInfo.mhHero, nullptr, kMsgDespawnHero, nullptr);
     QueueTransition(kDefaultTransitionParams);
-    GameFlowStandIn::ShowHUDElement(kTransitionHUDElement);
+    HUDManager::ShowHUDElement(HUDManager::kEntryTransitionScreen, true, true);
     smuiSpawnStatus = SPAWNSTATUS_DESPAWNED;
 }
 
@@ -461,7 +490,7 @@ uint32_t GameManager::GetPersistentDataToSave(GameSaveData& data)
     data.mfVoiceVolume = smfVoiceVolume;
     data.mfSoundVolume = smfSFXVolume;
     data.mfMusicVolume = smfBGMVolume;
-    data.mfDisplayAdjustment = GameFlowStandIn::smfDisplayAdjustment;
+    data.mfDisplayAdjustment = GetDisplayAdjustment();
     data.mbSubtitles = AsByte(smbSubtitles);
     data.mbCameraYAxisInverted = AsByte(smbCameraYAxisInverted);
     data.mbCameraXAxisInverted = AsByte(smbCameraXAxisInverted);
@@ -500,9 +529,8 @@ void GameManager::SetLoadedData(const GameSaveData& saved)
         gpAPILogic->SendMessage(smhMyId, nullptr, kMsgApplySFXVolume, nullptr);
         gpAPILogic->SendMessage(smhMyId, nullptr, kMsgApplyMusicVolume, nullptr);
         smbSubtitles = data.mbSubtitles != 0;
-        GameFlowStandIn::SetSubtitlesVisible(smbSubtitles &&
-                                             !PropertyFile::sGlobalFile.GetBool(kPropertyNoSubtitles, false));
-        GameFlowStandIn::smfDisplayAdjustment = data.mfDisplayAdjustment;
+        SetSubtitlesVisible(smbSubtitles && !PropertyFile::sGlobalFile.GetBool(kPropertyNoSubtitles, false));
+        SetDisplayAdjustment(data.mfDisplayAdjustment);
     }
     smbCameraYAxisInverted = data.mbCameraYAxisInverted != 0;
     smbCameraXAxisInverted = data.mbCameraXAxisInverted != 0;

@@ -13,7 +13,7 @@
 #include "Engine/GameLogic/GLAPIResource.h"
 #include "Engine/GameLogic/GLParamBlock.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
-#include "Gamelogic/Common/Util/GameFlowStandIn.h"
+#include "Gamelogic/Common/HUD/DisplayParamsStandIn.h"
 #include "Gamelogic/Common/Util/StartupStandIn.h"
 #include "Gamelogic/Main/GLInstanciate.h"
 #include "Gamelogic/Main/Math/MathUtil.h"
@@ -71,8 +71,11 @@ void StartupControl::Init()
     gpAPIPhysic->SetWorldLowestLimit(kWorldLowestLimit);
     StartupStandIn::SetLODTransitionTime(BlockFloat(kLODBlock, kLODTransitionTimeOffset, 0.0f));
     SetNextState(STATE_STARTING_UP_GAME, kMainSlot);
-    GameFlowStandIn::smfDisplayAdjustment =
+    DisplayParams display;
+    DisplayParamsStandIn::GetDisplayParameters(display);
+    display.mfDisplayValue2 =
         PropertyFile::sGlobalFile.GetFloat(PropertyFile::kuiBootFloatKey, kDefaultDisplayAdjustment);
+    DisplayParamsStandIn::SetDisplayParameters(display);
 }
 
 void StartupControl::PostInit()

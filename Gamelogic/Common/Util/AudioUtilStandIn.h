@@ -2,7 +2,7 @@
 // AudioUtil: each call here forwards to AudioUtil with the same meaning (the
 // third argument of a named trigger is the audio-object key). A test may
 // still install hooks that take the calls instead, to watch them without an
-// audio layer; the handle of the audio manager object is AudioUtil's.
+// audio layer.
 #pragma once
 
 #include <cstdint>
@@ -17,8 +17,6 @@ class AudioUtilStandIn {
 public:
     static constexpr uint32_t kNoAudioHandle = AudioUtil::kNoAudioHandle;
 
-    static inline GameObjHandle& smhAudioManager = AudioUtil::smhAudioManager;
-
     class Hooks {
     public:
         virtual ~Hooks() = default;
@@ -27,7 +25,6 @@ public:
         virtual uint32_t TriggerNamedAudioEvent(uint32_t, GameObjHandle, uint32_t) { return kNoAudioHandle; }
         virtual void SetAudioVariable(uint32_t, float, float, uint32_t, GameObjHandle, uint32_t) {}
         virtual void StopSound(uint32_t, float, uint32_t) {}
-        virtual void SetReverbCollisionFlags(unsigned int) {}
     };
 
     static void SetHooks(Hooks* hooks) { spHooks = hooks; }
@@ -72,14 +69,6 @@ public:
             spHooks->StopSound(sound, fade, curve);
         else if (gpAPIAudio2 != nullptr)
             gpAPIAudio2->StopHandle(static_cast<ADAPIStopHandleType>(kStop), sound, fade, ADMapCurve(curve));
-    }
-
-    static void SetReverbCollisionFlags(unsigned int flags)
-    {
-        if (spHooks != nullptr)
-            spHooks->SetReverbCollisionFlags(flags);
-        else
-            AudioUtil::SetReverbCollisionFlags(flags);
     }
 
 private:

@@ -13,6 +13,7 @@
 #include "Gamelogic/BaseVantor/Camera/CameraPhotoChallenge.h"
 #include "Gamelogic/Main/GLInstanciate.h"
 #include "Gamelogic/Main/GLLogicRegistry.h"
+#include "support/EngineFamilies.h"
 #include "support/TestLogicClasses.h"
 
 namespace GLLogicRegistryTest_cpp {
@@ -38,6 +39,8 @@ struct RegistryCache : GLLogicRegistry {
 
 class GLLogicRegistryTest : public ::testing::Test {
 protected:
+    EngineFamilies mFamilies;
+
     void SetUp() override
     {
         if (gpuiCrc32_table == nullptr)

@@ -5,6 +5,7 @@
 #include "BaseUtils/Debug/BUAssert.h"
 #include "Engine/Animation/ANParamRecords.h"
 #include "Engine/GameLogic/GLAPIAnimation.h"
+#include "Engine/GameLogic/GLAPIEngine.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"
@@ -12,7 +13,6 @@
 #include "Engine/Physic/PSPhysicParams.h"
 #include "Engine/Physic/PhysicPrimCollisionWithEnv_MsgData.h"
 #include "Engine/Physic/PhysicPrimCollision_MsgData.h"
-#include "Gamelogic/API/GLAPIStandIn.h"
 #include "Gamelogic/BaseEnemies/AI/GameLogic/EnemyReactionUtil.h"
 #include "Gamelogic/BaseEnemies/NPC/BaseEnemy.h"
 #include "Gamelogic/BaseGameplay/Manager/CombatTableManager.h"
@@ -308,7 +308,7 @@ bool EnemyLaunch::CheckHomingEnd(const PhysicPrimCollision_MsgData* collision)
         CompleteLaunch();
         return true;
     }
-    mfLandTimer -= GLAPIStandIn::EngineGetDeltaTime(0);
+    mfLandTimer -= gpAPIEngine->GetDeltaTime(DELTA_STEP);
     if (mfLandTimer < 0.0f)
         CheckLand();
     return false;

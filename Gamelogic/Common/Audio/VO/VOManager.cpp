@@ -5,12 +5,12 @@
 #include "Engine/Audio2/ADSoundEnded_MsgData.h"
 #include "Engine/GEEngineStates.h"
 #include "Engine/GameLogic/BaseArgs.h"
+#include "Engine/GameLogic/GLAPIEngine.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLArgArray.h"
 #include "Engine/GameLogic/GLArgBlockArray.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
-#include "Gamelogic/API/GLAPIStandIn.h"
 #include "Gamelogic/Common/Audio/VO/VOClassAndTypeMapper.h"
 #include "Gamelogic/Common/Util/LevelUtil.h"
 #include "Gamelogic/Main/GLInstanciate.h"
@@ -112,8 +112,8 @@ float VOManager::PriorityOf(const VO& vo)
 
 bool VOManager::CanActNow()
 {
-    return gpAPILogic == nullptr || (!gpAPILogic->IsInConstructor() && !gpAPILogic->IsInitializing() &&
-                                     GLAPIStandIn::EngineIsInSingleThreadedState());
+    return gpAPILogic == nullptr ||
+           (!gpAPILogic->IsInConstructor() && !gpAPILogic->IsInitializing() && gpAPIEngine->IsInSingleThreadedState());
 }
 
 void VOManager::PostToSelf(uint32_t id, const void* data, uint32_t size)

@@ -5,7 +5,7 @@
 #include <cfloat>
 
 #include "../EnemyRig.h"
-#include "Gamelogic/API/GLAPIStandIn.h"
+#include "BaseUtils/BUCRC.h"
 #include "Gamelogic/BaseEnemies/AI/EnemyCombatKnowledgeBank.h"
 
 namespace EnemyKnowledgeBankTest_cpp {
@@ -16,7 +16,7 @@ using namespace Enums;
 
 uint32_t Id(const char* name)
 {
-    return GLAPIStandIn::StringGenerateCRC(name, 256);
+    return BUCRCGenerate(name);
 }
 
 class EnemyKnowledgeBankTest : public EnemyRig {};

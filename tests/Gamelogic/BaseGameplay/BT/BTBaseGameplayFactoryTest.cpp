@@ -7,8 +7,8 @@
 #include <deque>
 
 #include "BTFixture.h"
+#include "BaseUtils/BUCRC.h"
 #include "Engine/GameLogic/GLAPIResource.h"
-#include "Gamelogic/API/GLAPIStandIn.h"
 #include "Gamelogic/BaseGameplay/BT/Behavior/FloatSetterBehavior.h"
 #include "Gamelogic/BaseGameplay/BT/Condition/BoolConditionBehavior.h"
 #include "Gamelogic/BaseGameplay/BT/Condition/FloatConditionBehavior.h"
@@ -30,7 +30,7 @@ constexpr uint32_t kUnknownType = 0x12345678;
 
 uint32_t Id(const char* name)
 {
-    return GLAPIStandIn::StringGenerateCRC(name, Factory::kMaxNameLength);
+    return BUCRCGenerate(name);
 }
 
 uint32_t Bits(float value)

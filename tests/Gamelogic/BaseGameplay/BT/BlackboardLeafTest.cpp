@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "BTFixture.h"
-#include "Gamelogic/API/GLAPIStandIn.h"
+#include "BaseUtils/BUCRC.h"
 #include "Gamelogic/BaseGameplay/BT/Behavior/BoolSetterBehavior.h"
 #include "Gamelogic/BaseGameplay/BT/Behavior/ExecuteAndWaitForCompletedBehavior.h"
 #include "Gamelogic/BaseGameplay/BT/Behavior/FloatSetterBehavior.h"
@@ -27,7 +27,7 @@ constexpr auto kEnemyBank = KNOWLEDGEBANKTYPE_ENEMY;
 
 uint32_t Id(const char* name)
 {
-    return GLAPIStandIn::StringGenerateCRC(name, 256);
+    return BUCRCGenerate(name);
 }
 
 // An enemy bank with one int and one float.

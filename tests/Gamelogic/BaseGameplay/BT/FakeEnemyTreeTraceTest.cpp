@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "BTFixture.h"
-#include "Gamelogic/API/GLAPIStandIn.h"
+#include "BaseUtils/BUCRC.h"
 #include "Gamelogic/API/LogicModuleDisabled_MsgData.h"
 #include "Gamelogic/API/LogicModuleEnabled_MsgData.h"
 #include "Gamelogic/BaseGameplay/BT/Behavior/ExecuteAndWaitForCompletedBehavior.h"
@@ -62,8 +62,7 @@ class EnemyBank : public BaseKnowledgeBank {
 public:
     EnemyBank() : BaseKnowledgeBank(Enums::KNOWLEDGEBANKTYPE_ENEMY)
     {
-        ExposeProperty(GLAPIStandIn::StringGenerateCRC("bAlerted", 256),
-                       {Enums::KNOWLEDGEBANKPROPERTYTYPE_INT, &miAlerted});
+        ExposeProperty(BUCRCGenerate("bAlerted"), {Enums::KNOWLEDGEBANKPROPERTYTYPE_INT, &miAlerted});
     }
     int miAlerted = 0;
 };
@@ -131,7 +130,7 @@ public:
     BehaviorTreeModuleUpdateInfo mInfo;
     BehaviorPrioritySelector mRoot;
     IntegerConditionBehavior mAlerted{Enums::KNOWLEDGEBANKTYPE_ENEMY, Enums::BTNUMBERCONDITION_EQUAL,
-                                      GLAPIStandIn::StringGenerateCRC("bAlerted", 256), 1};
+                                      BUCRCGenerate("bAlerted"), 1};
     ExecuteAndWaitForCompletedBehavior mAttack{&mAttackModule, 0xFFFF};
     BehaviorSequenceSelector mRoutine;
     ExecuteAndWaitForCompletedBehavior mPatrol{&mPatrolModule, 0xFFFF};

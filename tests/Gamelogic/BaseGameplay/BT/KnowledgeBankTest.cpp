@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "BTFixture.h"
+#include "BaseUtils/BUCRC.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
-#include "Gamelogic/API/GLAPIStandIn.h"
 #include "Gamelogic/BaseGameplay/BT/Sensor/AIDefaultSensor.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 
@@ -16,7 +16,7 @@ using namespace Enums;
 
 uint32_t Id(const char* name)
 {
-    return GLAPIStandIn::StringGenerateCRC(name, 256);
+    return BUCRCGenerate(name);
 }
 
 class KnowledgeBankTest : public BTFixture {};

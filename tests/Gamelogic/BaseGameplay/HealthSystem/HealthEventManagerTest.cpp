@@ -32,7 +32,7 @@ protected:
         for (uint32_t sound : kEventSounds)
             mAudioEvents.insert(sound);
         mhAudioManager = Built("audio")->GetHandle();
-        AudioUtilStandIn::smhAudioManager = mhAudioManager;
+        AudioUtil::smhAudioManager = mhAudioManager;
         HealthManager::smuiCurrentHealth = 10;
     }
 

@@ -23,11 +23,11 @@
 #include "Gamelogic/BaseGameplay/EmotionSystem/PlayerManager.h"
 #include "Gamelogic/BaseGameplay/HealthSystem/HealthEventManager.h"
 #include "Gamelogic/BaseGameplay/HealthSystem/HealthManager.h"
+#include "Gamelogic/Common/Audio/AudioUtil.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/Base/TriggerUtil.h"
 #include "Gamelogic/Common/HUD/HUDManager.h"
 #include "Gamelogic/Common/Manager/GameManager.h"
-#include "Gamelogic/Common/Util/AudioUtilStandIn.h"
 #include "Gamelogic/BaseGameplay/EmotionSystem/EmotionMatrixData.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/Math/DDT.h"
@@ -110,7 +110,7 @@ protected:
         PlayerManager::smfStressLevel = 0.0f;
         PlayerManager::smhMyHandle = kNoGameObjHandle;
         EmotionMatrixData::sfEmotionScore = 0.5f;
-        AudioUtilStandIn::smhAudioManager = kNoGameObjHandle;
+        AudioUtil::smhAudioManager = kNoGameObjHandle;
     }
 
     void InstallTables()

@@ -11,6 +11,7 @@
 #include "Engine/GameLogic/GLAPIGraph.h"
 #include "Engine/GameObj/GOGraph.h"
 #include "Gamelogic/Main/Math/MathUtil.h"
+#include "support/EngineFamilies.h"
 
 namespace PatrolGraphHelperTest_cpp {
 
@@ -56,6 +57,8 @@ NodeBlock MakeNode(bool start)
 
 class PatrolGraphHelperTest : public ::testing::Test {
 protected:
+    EngineFamilies mFamilies;
+
     static PatrolGraphHelperTest*& Current()
     {
         static PatrolGraphHelperTest* current = nullptr;

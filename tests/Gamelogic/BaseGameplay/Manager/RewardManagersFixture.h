@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "../../Common/Util/UtilityObjFixture.h"
+#include "BaseUtils/BUCRC.h"
 #include "Engine/GameLogic/GLAPIHUD.h"
 #include "Engine/GameLogic/GLAPIString.h"
 #include "Engine/GameLogic/GLParamBlockMgr.h"
@@ -71,6 +72,7 @@ protected:
         gpAPIHUD = &mHUD;
         mpPreviousString = gpAPIString;
         mString.FillNotInit();
+        mString.GenerateCRC = [](const char* text) { return BUCRCGenerate(text); };
         mString.FormatWString = &Format;
         gpAPIString = &mString;
     }

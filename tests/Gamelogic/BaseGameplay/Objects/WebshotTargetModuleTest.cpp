@@ -21,6 +21,7 @@
 #include "Gamelogic/Common/Helper/PositionHelper.h"
 #include "Gamelogic/Main/Math/BXVector3.h"
 #include "Gamelogic/Main/Util/StaticArray.h"
+#include "support/EngineFamilies.h"
 
 namespace WebshotTargetModuleTest_cpp {
 
@@ -57,6 +58,8 @@ public:
     }
 
 protected:
+    EngineFamilies mFamilies;
+
     void SetUp() override
     {
         Current() = this;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Engine/GameLogic/GLAPIAudio2.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/Base/TriggerUtil.h"
@@ -9,7 +10,6 @@
 #include "Gamelogic/Common/Camera/CameraMsg.h"
 #include "Gamelogic/Common/Manager/GameManager.h"
 #include "Gamelogic/Common/Manager/LevelStreamingManager.h"
-#include "Gamelogic/Common/Util/AudioUtilStandIn.h"
 #include "StreamingObjFixture.h"
 
 namespace SectionControllerTest_cpp {
@@ -27,17 +27,26 @@ constexpr uint32_t kControllerName = 0x1C0;
 constexpr uint32_t kReadyAction = 0xBEEF;
 constexpr uint32_t kDomeGroup = SC::kDomeGroupId;
 
-struct ReverbHooks : AudioUtilStandIn::Hooks {
-    void SetReverbCollisionFlags(unsigned int flags) override { calls.push_back(flags); }
-    std::vector<unsigned int> calls;
-};
+// The reverb flags the audio family is given.
+std::vector<uint32_t>& ReverbCalls()
+{
+    static std::vector<uint32_t> calls;
+    return calls;
+}
 
 class SectionControllerTest : public StreamingObjFixture {
 protected:
     void SetUp() override
     {
         StreamingObjFixture::SetUp();
-        AudioUtilStandIn::SetHooks(&mReverb);
+        ReverbCalls().clear();
+        mpSavedAudio = gpAPIAudio2;
+        if (gpAPIAudio2 != nullptr)
+            mAudio = *gpAPIAudio2;
+        else
+            mAudio.FillNotInit();
+        mAudio.SetReverbCollisionFlags = [](uint32_t flags) { ReverbCalls().push_back(flags); };
+        gpAPIAudio2 = &mAudio;
         mhHero = Recorder("hero", 0x1E0)->GetHandle();
         mhLens0 = Recorder("lens0", 0x1E1)->GetHandle();
         PlayerData::smPlayerInfo.mhHero = mhHero;
@@ -68,7 +77,7 @@ protected:
 
     void TearDown() override
     {
-        AudioUtilStandIn::SetHooks(nullptr);
+        gpAPIAudio2 = mpSavedAudio;
         CameraManager::smhMyHandle = kNoGameObjHandle;
         LSM::smhLevelStreamingManager = kNoGameObjHandle;
         GameManager::smVuderozevMode = false;
@@ -107,7 +116,8 @@ protected:
 
     static bool IsOn(GOGameObj* object) { return GLAPIGameObj::IsActive(object->GetHandle(), nullptr); }
 
-    ReverbHooks mReverb;
+    APIAudio2 mAudio;
+    APIAudio2* mpSavedAudio = nullptr;
     GameObjHandle mhHero = kNoGameObjHandle;
     GameObjHandle mhLens0 = kNoGameObjHandle;
     std::vector<SC::InitAllPostFx_MsgData> mPostFx;
@@ -134,7 +144,7 @@ TEST_F(SectionControllerTest, ApplyingTwiceTellsTheCameraObjectsOnceAndTheSectio
     EXPECT_EQ(mActions, (std::vector<uint32_t>{kReadyAction, kReadyAction}));
     EXPECT_EQ(PlayerData::smPlayerInfo.muiPlayerContext, 0u);
     EXPECT_EQ(PlayerData::smuiCombatAnimSet, SC::kCityCombatAnimSet);
-    EXPECT_EQ(mReverb.calls, (std::vector<unsigned int>{SC::kReverbCollisionFlags, SC::kReverbCollisionFlags}));
+    EXPECT_EQ(ReverbCalls(), (std::vector<uint32_t>{SC::kReverbCollisionFlags, SC::kReverbCollisionFlags}));
 }
 
 // The post-effect receiver gets the second camera when one is set; a

@@ -25,6 +25,7 @@
 #include "Gamelogic/Common/Helper/HeightMapHelper.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/Math/MathUtil.h"
+#include "support/EngineFamilies.h"
 
 namespace physicrobotfixture {
 
@@ -83,6 +84,8 @@ inline Body* gBody = nullptr;
 
 class PhysicRobotFixture : public ::testing::Test {
 protected:
+    EngineFamilies mFamilies;
+
     void SetUp() override
     {
         gBody = &mBody;

@@ -265,6 +265,7 @@ public:
         };
         mEngine = {};
         mEngine.FillNotInit();
+        mEngine.IsInSingleThreadedState = [] { return true; };
         mEngine.GetDeltaTime = [](DeltaTypes_e) -> float { return Current()->mfDeltaTime; };
         gpAPILogic = &mLogic;
         gpAPIPhysic = &mPhysic;

@@ -34,6 +34,7 @@
 #include "Gamelogic/Common/Camera/CameraMsg.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/GLLogicRegistry.h"
+#include "support/EngineFamilies.h"
 
 namespace Vantor_ButtonMashTest_cpp {
 
@@ -143,6 +144,8 @@ struct ScriptedInput {
 
 class ButtonMashTest : public ::testing::Test {
 protected:
+    EngineFamilies mFamilies;
+
     void SetUp() override
     {
         mpHero = std::make_unique<FakeHero>();

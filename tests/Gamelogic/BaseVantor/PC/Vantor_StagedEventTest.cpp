@@ -32,6 +32,7 @@
 #include "Gamelogic/Common/HUD/HUDButtonPrompts.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/GLLogicRegistry.h"
+#include "support/EngineFamilies.h"
 
 namespace Vantor_StagedEventTest_cpp {
 
@@ -151,6 +152,8 @@ struct StagedPad {
 
 class StagedEventTest : public ::testing::Test {
 protected:
+    EngineFamilies mFamilies;
+
     void SetUp() override
     {
         mpHero = std::make_unique<FakeHero>();

@@ -149,12 +149,11 @@ TEST_F(AudioUtilTest, TheOlderNameForwardsToTheUtilities)
     const uint32_t sound = AudioUtilStandIn::TriggerAudioEvent(kEvent, object, kBoneIndex);
     AudioUtilStandIn::SetAudioVariable(0x77, 0.5f, 1.0f, 4, object, 255);
     AudioUtilStandIn::StopSound(sound, 0.2f, 4);
-    AudioUtilStandIn::SetReverbCollisionFlags(4);
+    AudioUtil::SetReverbCollisionFlags(4);
     EXPECT_EQ(Trace(), (std::vector<std::string>{"post 10001 on " + Hex(object) + " event e0000001 flags 0",
                                                  "rtpc " + Hex(object) + " id 77 = 0.5 over 1 curve 4",
                                                  "stop 10001 over 0.2 curve 4"}));
     EXPECT_EQ(mCalls, (std::vector<std::string>{"key 3", "key ff", "reverb flags 4"}));
-    EXPECT_EQ(&AudioUtilStandIn::smhAudioManager, &AudioUtil::smhAudioManager);
 }
 
 } // namespace AudioUtilTest_cpp

@@ -17,10 +17,10 @@
 #include "Gamelogic/API/GLActionArgs.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/Checkpoint/Checkpoint.h"
-#include "Gamelogic/Common/Util/GameFlowStandIn.h"
+#include "Gamelogic/Common/HUD/HUDManager.h"
 #include "support/writer/ParamBlockWriter.h"
 
-class CheckpointFixture : public UtilityObjFixture, public GameFlowStandIn::Hooks {
+class CheckpointFixture : public UtilityObjFixture {
 protected:
     // The listener's name; each action of a checkpoint's lists names the
     // list's offset in its type.
@@ -42,9 +42,9 @@ protected:
         ResetSaveDataStatics();
         mFired.clear();
         mBroadcasts.clear();
-        mHUDElements.clear();
         mSaveManagersSet.clear();
-        GameFlowStandIn::SetHooks(this);
+        HUDManager::ResetStatics();
+        HUDManager::smHudData[CheckpointUtil::kHudElementCheckpoint].object = Built("CheckpointHUD")->GetHandle();
         mpPreviousSave = gpAPISaveGame;
         mSaveApi.FillNotInit();
         mSaveApi.SetLogicSaveGameMgr = [](GameObjHandle handle, GetObjParams*) {
@@ -68,7 +68,7 @@ protected:
 
     void TearDown() override
     {
-        GameFlowStandIn::SetHooks(nullptr);
+        HUDManager::ResetStatics();
         gpAPISaveGame = mpPreviousSave;
         UtilityObjFixture::TearDown();
         ResetSaveDataStatics();
@@ -76,7 +76,14 @@ protected:
         Current() = nullptr;
     }
 
-    void ShowHUDElement(uint32_t element) override { mHUDElements.push_back(element); }
+    // The messages waiting for the checkpoint's HUD element.
+    size_t CheckpointHUDMessages() const
+    {
+        size_t count = 0;
+        for (const GLPostedMessage* posted : Posted())
+            count += posted->mhTarget == HUDManager::smHudData[CheckpointUtil::kHudElementCheckpoint].object;
+        return count;
+    }
 
     void Named(GOGameObj* object, uint32_t nameHash)
     {
@@ -166,7 +173,6 @@ protected:
     std::vector<std::unique_ptr<std::vector<uint32_t>>> mArgs;
     std::vector<uint32_t> mFired;
     std::vector<uint32_t> mBroadcasts;
-    std::vector<uint32_t> mHUDElements;
     std::vector<GameObjHandle> mSaveManagersSet;
     // The job the save-game service runs, none by default.
     uint8_t mucSaveServiceState = SGSaveGameMgrBC::STATE_NONE;

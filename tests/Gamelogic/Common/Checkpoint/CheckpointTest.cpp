@@ -109,7 +109,7 @@ TEST_F(CheckpointTest, ReachingStoresStateCommitsAndSavesOnlyWithAutoSave)
         EXPECT_EQ(PlayerData::smPlayerInfo.mafRespawnPos[0], 4.0f);
         EXPECT_EQ(PlayerData::smPlayerInfo.mafRespawnAxes[2][0], 1.0f);
         EXPECT_EQ(PlayerData::smPlayerInfo.muiRespawnValue, 3u);
-        EXPECT_EQ(mHUDElements.size(), c.hud ? 1u : 0u);
+        EXPECT_EQ(CheckpointHUDMessages(), c.hud ? 1u : 0u);
         EXPECT_EQ(Received("SaveManager", SGM::kMsgSave), c.saves ? 1u : 0u);
         EXPECT_EQ(mSaveManagersSet, c.saves && !c.serviceBusy ? std::vector<GameObjHandle>{saveManager->GetHandle()}
                                                                : std::vector<GameObjHandle>{});

@@ -13,11 +13,11 @@
 #include "Engine/GameLogic/GLAPIAudio2.h"
 #include "Engine/GameLogic/GLAPIResource.h"
 #include "Engine/GameObj/GOTimer.h"
+#include "Gamelogic/Common/Audio/AudioUtil.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/HUD/InGameClickButton.h"
 #include "Gamelogic/Common/Manager/GameStateManager.h"
 #include "Gamelogic/Common/Manager/InputManager/Generic/InputManager.h"
-#include "Gamelogic/Common/Util/AudioUtilStandIn.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "TouchButtonWorld.h"
 
@@ -45,7 +45,7 @@ protected:
     void TearDown() override
     {
         GameStateManager::smBusyFlag.Reset();
-        AudioUtilStandIn::smhAudioManager = kNoGameObjHandle;
+        AudioUtil::smhAudioManager = kNoGameObjHandle;
         PlayerData::smPlayerInfo.muiPowerState = PlayerDataInfo::kStartPowerState;
         TouchButtonWorld::TearDown();
     }
@@ -424,7 +424,7 @@ protected:
             }
             return 1;
         };
-        AudioUtilStandIn::smhAudioManager = audio->GetHandle();
+        AudioUtil::smhAudioManager = audio->GetHandle();
     }
 
     void TearDown() override
@@ -471,7 +471,7 @@ TEST_F(ClickableHUDSoundTest, SoundPlaysAndDuringALoadWaitsWhenItsBusIsRefused)
     EXPECT_EQ(mPaused[0], (std::array<uint32_t, 3>{1u, kSound, static_cast<uint32_t>(AD_CURVE_CONSTANT)}));
     const std::vector<Posted> resume = PostedWith(ClickableHUD::kMsgResumeLater);
     ASSERT_EQ(resume.size(), 1u);
-    EXPECT_EQ(resume[0].target, AudioUtilStandIn::smhAudioManager);
+    EXPECT_EQ(resume[0].target, AudioUtil::smhAudioManager);
     ASSERT_EQ(resume[0].payload.size(), sizeof(AudioHandle));
     AudioHandle paused = 0;
     std::memcpy(&paused, resume[0].payload.data(), sizeof(paused));

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "../Util/UtilityObjFixture.h"
+#include "BaseUtils/BUCRC.h"
 #include "Engine/GameLogic/GLAPIAudio.h"
 #include "Engine/GameLogic/GLAPIEngine.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
@@ -162,6 +163,7 @@ protected:
             32, BaseWindowComponent::kMenuSoundsType, 1, kSounds[0], kSounds[1], kSounds[2], kSounds[3], kSounds[4]};
         mSoundsBlock.mpData = reinterpret_cast<BaseArgs*>(mSoundsWords.data());
         mEngine.FillNotInit();
+        mEngine.IsInSingleThreadedState = [] { return true; };
         mEngine.GetDeltaTime = [](DeltaTypes_e type) {
             EXPECT_EQ(type, DELTA_CLAMPED);
             return Current()->mfDelta;
@@ -197,6 +199,7 @@ protected:
         };
         gpAPIGameObj = &mGameObj;
         mString.FillNotInit();
+        mString.GenerateCRC = [](const char* text) { return BUCRCGenerate(text); };
         mString.VFormatWString = [](char16_t* out, uint32_t capacity, StringHandle text, va_list) -> uint32_t {
             const std::string made = "text " + Hex(text);
             const size_t length = std::min<size_t>(made.size(), capacity - 1);

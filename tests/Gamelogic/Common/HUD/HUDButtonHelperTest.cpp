@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "../Util/UtilityObjFixture.h"
+#include "BaseUtils/BUCRC.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPIString.h"
 #include "Gamelogic/Common/HUD/HUDButtonHelper.h"
@@ -100,6 +101,7 @@ protected:
         };
         mpPreviousString = gpAPIString;
         mString.FillNotInit();
+        mString.GenerateCRC = [](const char* text) { return BUCRCGenerate(text); };
         mString.FormatWString = &FormatFlag;
         mString.FormatString = &FormatLine;
         gpAPIString = &mString;

@@ -113,6 +113,7 @@ protected:
     {
         mPrevious = {gpAPIEngine, gpAPI3DS, gpAPIInput, gpAPILogic, gpAPICamera};
         mEngine.FillNotInit();
+        mEngine.IsInSingleThreadedState = [] { return true; };
         mEngine.GetDeltaTime = [](DeltaTypes_e type) { return type == DELTA_CLAMPED ? Current()->mfDelta : 0.0f; };
         gpAPIEngine = &mEngine;
         mDS.FillNotInit();

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "BaseUtils/BUCRC.h"
 #include "BaseUtils/Math/BUVector4.h"
 #include "Engine/GameLogic/GLAPIString.h"
 #include "Engine/Hud/HUD2dWndParam.h"
@@ -263,6 +264,7 @@ protected:
         Current() = this;
         mpPreviousString = gpAPIString;
         mString.FillNotInit();
+        mString.GenerateCRC = [](const char* text) { return BUCRCGenerate(text); };
         // The short text carries its argument; the overlong one fills 1023 characters.
         mString.VFormatWString = [](char16_t* out, uint32_t capacity, StringHandle text, va_list args) -> uint32_t {
             Current()->muiCapacity = capacity;

@@ -47,6 +47,7 @@ protected:
         mHudWorld = std::make_unique<HUDWorld>();
         mpPreviousEngine = gpAPIEngine;
         mEngine.FillNotInit();
+        mEngine.IsInSingleThreadedState = [] { return true; };
         mEngine.GetDeltaTime = [](DeltaTypes_e type) { return type == DELTA_CLAMPED ? Current()->mfUnscaled : 0.0f; };
         gpAPIEngine = &mEngine;
         mWindow.InitFromHandle(mHudWorld->Named(Screen::kWindowName));

@@ -237,6 +237,7 @@ protected:
             32, BaseWindowComponent::kMenuSoundsType, 1, kMoveSound, 0x5E0002, kBackSound, kConfirmSound, 0x5E0005};
         mSoundsBlock.mpData = reinterpret_cast<BaseArgs*>(mSoundsWords.data());
         mEngine.FillNotInit();
+        mEngine.IsInSingleThreadedState = [] { return true; };
         mEngine.GetDeltaTime = [](DeltaTypes_e type) {
             EXPECT_EQ(type, DELTA_CLAMPED);
             return kDelta;

@@ -7,9 +7,12 @@
 #include "Engine/GameObj/GOGameObjTestFixture.h"
 #include "Gamelogic/Main/Math/BXMatrix3.h"
 #include "Gamelogic/Main/Math/BXVector3.h"
+#include "support/EngineFamilies.h"
 
 class PositionHelperFixture : public GOGameObjTestFixture {
 protected:
+    EngineFamilies mFamilies;
+
     static constexpr float kEps = 1e-4f;
 
     // Right, up and at rows with a position.

@@ -17,15 +17,17 @@
 #include "Engine/GameLogic/GLAPIResource.h"
 #include "Engine/GameLogic/GLParamBlock.h"
 #include "Gamelogic/Common/Audio/Music/MusicManager.h"
+#include "Gamelogic/Common/HUD/BaseHUDElement.h"
+#include "Gamelogic/Common/HUD/DisplayParamsStandIn.h"
 #include "Gamelogic/Common/HUD/HUDManager.h"
 #include "Gamelogic/Common/HUD/HUDTransitionScreen.h"
+#include "Gamelogic/Common/HUD/SubtitleManager.h"
 #include "Gamelogic/Common/Manager/GameStateManager.h"
 #include "Gamelogic/Common/Manager/InputManager/Generic/InputManager.h"
 #include "Gamelogic/Common/Manager/LevelStreamingManager.h"
 #include "Gamelogic/Common/Manager/SaveGame/SaveGameManager.h"
 #include "Gamelogic/Common/Manager/SaveGame/SaveGameRecords.h"
 #include "Gamelogic/Common/Manager/SaveGame/SaveRecordWriter.h"
-#include "Gamelogic/Common/Util/GameFlowStandIn.h"
 #include "Gamelogic/Common/Util/Managers.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Common/Util/TimeStamp.h"
@@ -40,11 +42,14 @@ using GM = GameManager;
 using GSM = GameStateManager;
 
 constexpr float kStep = 1.0f / 60.0f;
+constexpr uint32_t kWatchedHUDEntry = 7;
+constexpr uint32_t kHUDState = 1;
+constexpr uint32_t kSubtitleObject = 0x55D262BBu;
 constexpr uint32_t kDeathBlock = 0x1234;
 const std::pair<uint32_t, float> kTransitionBlocks[] = {
     {kDeathBlock, 0.5f}, {GameManager::kDefaultTransitionParams, 1.5f}, {GameManager::kRestartTransitionParams, 2.5f}};
 
-class GameManagerTest : public UtilityObjFixture, public GameFlowStandIn::Hooks {
+class GameManagerTest : public UtilityObjFixture {
 protected:
     static GameManagerTest*& Current()
     {
@@ -57,7 +62,6 @@ protected:
         UtilityObjFixture::SetUp();
         Current() = this;
         ResetStatics();
-        GameFlowStandIn::SetHooks(this);
         mpPreviousEngine = gpAPIEngine;
         mEngine.FillNotInit();
         mEngine.GetActiveLanguage = []() { return static_cast<Languages_e>(Current()->muiLanguage); };
@@ -85,7 +89,6 @@ protected:
 
     void TearDown() override
     {
-        GameFlowStandIn::SetHooks(nullptr);
         gpAPIEngine = mpPreviousEngine;
         gpAPIAudio2 = mpPreviousAudio;
         gpAPIResource = mpPreviousResource;
@@ -111,7 +114,7 @@ protected:
         TimeStamp::smbCalculateTime = true;
         TimeStamp::smPlayTime = {};
         LevelStreamingManager::smhLevelStreamingManager = kNoGameObjHandle;
-        GameFlowStandIn::smfDisplayAdjustment = 0.0f;
+        DisplayParamsStandIn::Reset();
         MusicManager::smuiMyFlags = 0;
         ResetSaveDataStatics();
         for (uint32_t i = 0; i < GLAPILogic::kMultiValueStateCount; ++i)
@@ -125,6 +128,8 @@ protected:
         mHudWorld = std::make_unique<HUDWorld>();
         mHudWorld->Named(HUDTransitionScreen::kWindowName);
         HUDManager::ResetStatics();
+        // A HUD state the transition screen shows in.
+        HUDManager::smuiCurrentState = kHUDState;
         for (const auto& [block, inTime] : kTransitionBlocks) {
             romwriter::ArgsRecordWriter writer(0);
             // Colour and alpha, then the fade-in, fade-out and hold times.
@@ -149,15 +154,39 @@ protected:
         }
         return blocks;
     }
-    void ShowHUDElement(uint32_t element) override { mHUDElements.push_back(element); }
-    void ResetAllHUDs() override { ++muiHUDResets; }
-    void SetSubtitlesVisible(bool visible) override { mSubtitles.push_back(visible); }
+    // The HUD entries told to show (or, for hide, to hide) since the last
+    // flush, in order.
+    std::vector<uint32_t> ToldHUDEntries(uint32_t message) const
+    {
+        std::vector<uint32_t> entries;
+        for (const GLPostedMessage* posted : Posted())
+            for (uint32_t entry = 0; entry < HUDManager::kEntryCount; ++entry)
+                if (posted->muiId == message && HUDManager::smHudData[entry].object != kNoGameObjHandle &&
+                    HUDManager::smHudData[entry].object == posted->mhTarget)
+                    entries.push_back(entry);
+        return entries;
+    }
+
+    // An element in the HUD table besides the transition screen, and the
+    // subtitle object, which records what it is told to show.
+    void InstallHUDListeners()
+    {
+        HUDManager::smHudData[kWatchedHUDEntry].object = Built("HUD")->GetHandle();
+        GOGameObj* subtitles = Built("Subtitles");
+        mGameObjMgr->SetObjectHandle(GAMEOBJ_BASE, kSubtitleObject, subtitles->GetHandle());
+        Logic(subtitles)->mOnMessage = [](TestLogic&, uint32_t id, void* data) {
+            if (id == SubtitleManager::kMsgSetVisible)
+                Current()->mSubtitles.push_back(*static_cast<uint8_t*>(data) != 0);
+            return 1u;
+        };
+    }
 
     // The manager, with the volume parameter ids 71, 72 and 73 in its
     // arguments, and the objects it talks to.
     GOGameObj* Manager()
     {
         mArgs = {28, 0x6A3E, 1, 71, 72, 73, 0};
+        InstallHUDListeners();
         GOGameObj* object = Object("GameManager");
         gpParamBlockMgrPtr->Create(reinterpret_cast<const BaseArgs*>(mArgs.data()), Instance(object)->mpParamBlock);
         Instance(object)->Constructor();
@@ -223,8 +252,6 @@ public:
     GOGameObj* mpScreen = nullptr;
     uint32_t muiSeen = 0;
     GameObjHandle mhRequester = kNoGameObjHandle;
-    std::vector<uint32_t> mHUDElements;
-    uint32_t muiHUDResets = 0;
     std::vector<bool> mSubtitles;
     std::vector<GM::GoToSection_MsgData> mGoTos;
     std::vector<RTPC> mRTPCs;
@@ -263,8 +290,8 @@ TEST_F(GameManagerTest, KillHeroWaitsForItsTimerOnlyWhenTheKindAndDelayAskForIt)
         }
         EXPECT_EQ(Transitions(), std::vector<uint32_t>{block});
         EXPECT_EQ(mhRequester, manager->GetHandle());
-        EXPECT_EQ(mHUDElements, std::vector<uint32_t>{0});
-        mHUDElements.clear();
+        EXPECT_EQ(ToldHUDEntries(BaseHUDElement::kMsgShow), std::vector<uint32_t>{HUDManager::kEntryTransitionScreen});
+        FlushAll();
         LogicLog().clear();
         ResetStatics();
     }
@@ -304,7 +331,7 @@ TEST_F(GameManagerTest, DeathTransitionRespawnTraceAndASecondRespawnCancelsTheFi
     EXPECT_EQ(GSM::GetBusyFlagCount(GSM::BUSYFLAG_DEATH), 0u);
     EXPECT_EQ(GSM::GetBusyFlagCount(GSM::BUSYFLAG_RESPAWN), 1u);
     EXPECT_EQ(GM::smuiSpawnStatus, GM::SPAWNSTATUS_RESPAWNING);
-    EXPECT_EQ(muiHUDResets, 1u);
+    EXPECT_EQ(ToldHUDEntries(BaseHUDElement::kMsgHide), std::vector<uint32_t>{kWatchedHUDEntry});
     // Kept in play: the hero is not taken out.
     FlushAll();
     EXPECT_EQ(Received("Hero", GM::kMsgActivate), 0u);
@@ -454,7 +481,7 @@ TEST_F(GameManagerTest, SaveRecordRoundTripAndLoadOutsideGameStateTwo)
     GM::smfVoiceVolume = 0.25f;
     GM::smfSFXVolume = 0.5f;
     GM::smfBGMVolume = 0.75f;
-    GameFlowStandIn::smfDisplayAdjustment = -0.5f;
+    DisplayParamsStandIn::Reset(0.0f, -0.5f);
     GM::smbSubtitles = true;
     GM::smbCameraXAxisInverted = true;
     GM::smbMapRotating = false;
@@ -521,9 +548,11 @@ TEST_F(GameManagerTest, SaveRecordRoundTripAndLoadOutsideGameStateTwo)
     GM::ResetAll();
     GM::smhMyId = manager->GetHandle();
     data.muiControlPreset = 1;
+    DisplayParamsStandIn::Reset(0.3f, 0.1f);
     muiGameState = GSM::GAMESTATE_1;
     GM::SetLoadedData(data);
     EXPECT_EQ(GM::smfVoiceVolume, 1.0f);
+    EXPECT_EQ(DisplayParamsStandIn::GetValue2(), 0.1f);
     EXPECT_FALSE(GM::smbSubtitles);
     EXPECT_TRUE(mRTPCs.empty());
     EXPECT_TRUE(GM::smbCameraXAxisInverted);
@@ -544,6 +573,11 @@ TEST_F(GameManagerTest, SaveRecordRoundTripAndLoadOutsideGameStateTwo)
     GM::SetLoadedData(data);
     EXPECT_EQ(GM::smfVoiceVolume, 0.25f);
     EXPECT_TRUE(GM::smbSubtitles);
+    // The adjustment goes into the display parameters alone.
+    DisplayParams display;
+    DisplayParamsStandIn::GetDisplayParameters(display);
+    EXPECT_EQ(display.mfDisplayValue2, -0.5f);
+    EXPECT_EQ(display.mfDisplayValue1, 0.0f);
     ASSERT_EQ(mRTPCs.size(), 3u);
     EXPECT_EQ(mRTPCs[0].id, 71u);
     EXPECT_EQ(mRTPCs[0].value, 0.25f);

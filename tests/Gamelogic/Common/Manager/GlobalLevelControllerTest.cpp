@@ -10,11 +10,11 @@
 #include "../Util/UtilityObjFixture.h"
 #include "Engine/Package/PKPackage.h"
 #include "Engine/Package/PKPackageMgr.h"
+#include "Gamelogic/Common/HUD/HUDManager.h"
 #include "Gamelogic/Common/Manager/GameManager.h"
 #include "Gamelogic/Common/Manager/GameStateManager.h"
 #include "Gamelogic/Common/Manager/LevelStreamingManager.h"
 #include "Gamelogic/Common/Manager/SaveGame/SaveGameManager.h"
-#include "Gamelogic/Common/Util/GameFlowStandIn.h"
 #include "Gamelogic/Common/Util/LevelUtil.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Common/Util/TimeStamp.h"
@@ -28,15 +28,12 @@ namespace {
 using GLC = GlobalLevelController;
 using LSM = LevelStreamingManager;
 
-// The game manager's respawns are told apart by the first service each calls:
-// a respawn resets the HUDs, a restart first shows the transition element; a
-// full respawn restores the committed save data (the test marks the slot).
-struct Hooks : BaseLevelControl::HooksStandIn, GameFlowStandIn::Hooks {
-    void ResetAllHUDs() override { log.push_back("Respawn"); }
-    void ShowHUDElement(uint32_t) override { log.push_back("Restart"); }
-
+struct Hooks : BaseLevelControl::HooksStandIn {
     std::vector<std::string> log;
 };
+
+// An element of the HUD table besides the transition screen.
+constexpr uint32_t kWatchedHUDEntry = 7;
 
 class GlobalLevelControllerTest : public UtilityObjFixture {
 protected:
@@ -45,7 +42,9 @@ protected:
         UtilityObjFixture::SetUp();
         mTable.emplace();
         GameManager::ResetAll();
-        GameFlowStandIn::SetHooks(&mHooks);
+        HUDManager::ResetStatics();
+        HUDManager::smHudData[HUDManager::kEntryTransitionScreen].object = Built("TransitionHUD")->GetHandle();
+        HUDManager::smHudData[kWatchedHUDEntry].object = Built("HUD")->GetHandle();
         BaseLevelControl::SetHooks(&mHooks);
         GLC::smbRestarting = false;
         GLC::smuiLastSectionReady = GLC::kNoSection;
@@ -65,7 +64,7 @@ protected:
     void TearDown() override
     {
         BaseLevelControl::SetHooks(nullptr);
-        GameFlowStandIn::SetHooks(nullptr);
+        HUDManager::ResetStatics();
         GameStateManager::smuiLoadingScreenId = kNoGameObjHandle;
         GameManager::ResetAll();
         // A despawn stops the play-time clock.
@@ -76,6 +75,21 @@ protected:
         ResetSaveDataStatics();
         mTable.reset();
         UtilityObjFixture::TearDown();
+    }
+
+    // The game manager's respawns are told apart by what the HUD hears: a
+    // respawn resets the HUDs (the watched element is hidden), a restart
+    // shows the transition screen.
+    std::vector<std::string> Respawns() const
+    {
+        std::vector<std::string> kinds;
+        for (const GLPostedMessage* posted : Posted()) {
+            if (posted->mhTarget == HUDManager::smHudData[kWatchedHUDEntry].object)
+                kinds.push_back("Respawn");
+            else if (posted->mhTarget == HUDManager::smHudData[HUDManager::kEntryTransitionScreen].object)
+                kinds.push_back("Restart");
+        }
+        return kinds;
     }
 
     GLC* Controller()
@@ -167,12 +181,13 @@ TEST_F(GlobalLevelControllerTest, DeathEndsInFullRespawnUnderTheGlobalControl)
     controller->HandleMessage(BaseLevelControl::kMsgDeathTransition, nullptr);
     EXPECT_TRUE(GLC::smbRestarting);
     EXPECT_TRUE(mHooks.log.empty());
+    EXPECT_TRUE(Respawns().empty());
     EXPECT_EQ(GameManager::smuiCheckpointIndex, kCommittedCheckpoint);
 
-    mHooks.log.clear();
     BaseLevelControl* plain = As<BaseLevelControl>(Game("BaseLevelControl"));
     plain->HandleMessage(BaseLevelControl::kMsgDeathTransition, nullptr);
-    EXPECT_EQ(mHooks.log, std::vector<std::string>{"Respawn"});
+    EXPECT_TRUE(mHooks.log.empty());
+    EXPECT_EQ(Respawns(), std::vector<std::string>{"Respawn"});
 }
 
 TEST_F(GlobalLevelControllerTest, SectionReadyAfterRestartGoesToTheRestartGroupOnce)

@@ -118,6 +118,7 @@ protected:
     void InstallTables()
     {
         mEngine.FillNotInit();
+        mEngine.IsInSingleThreadedState = [] { return true; };
         mEngine.GetDeltaTime = [](DeltaTypes_e type) { return type == DELTA_REAL ? Current()->mfDelta : -1.0f; };
         mEngine.GetTimeScale = [] { return Current()->mfEngineScale; };
         mEngine.SetTimeScale = [](float scale) {

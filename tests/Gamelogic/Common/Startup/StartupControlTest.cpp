@@ -14,10 +14,10 @@
 #include "Engine/GameLogic/GLAPIPackage.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"
 #include "Engine/GameLogic/GLAPIResource.h"
+#include "Gamelogic/Common/HUD/DisplayParamsStandIn.h"
 #include "Gamelogic/Common/Manager/GameManager.h"
 #include "Gamelogic/Common/Manager/LevelStreamingManager.h"
 #include "Gamelogic/Common/Startup/StartupControlKVR300.h"
-#include "Gamelogic/Common/Util/GameFlowStandIn.h"
 #include "Gamelogic/Main/Math/MathUtil.h"
 #include "Gamelogic/Main/Util/PropertyFile.h"
 
@@ -103,7 +103,7 @@ protected:
         gpAPIHUD = mSavedTables.hud;
         LevelStreamingManager::smhLevelStreamingManager = mSavedStreaming;
         GSM::smuiLoadingScreenId = mSavedLoading;
-        GameFlowStandIn::smfDisplayAdjustment = 0.0f;
+        DisplayParamsStandIn::Reset();
         MathUtil::smRandGen.SetSeed(0);
         PropertyFile::sGlobalFile.Clear();
         Self() = nullptr;
@@ -170,7 +170,7 @@ protected:
 
 TEST_F(StartupTest, MainPackageStartupSetsUpLoadsAndActivatesTheBootPackage)
 {
-    GameFlowStandIn::smfDisplayAdjustment = 0.7f;
+    DisplayParamsStandIn::Reset(0.0f, 0.7f);
     Startup("StartupControl");
     EXPECT_EQ(mCalls, (std::vector<std::string>{"OpenBinFile D:/DebugVars.txt", "SetLoadFlags 5 1", "SetLoadFlags 6 1",
                                                 "SetLoadFlags 8 1", "AllowHomeMenu 0", "ToggleMouseLock 0",
@@ -179,7 +179,7 @@ TEST_F(StartupTest, MainPackageStartupSetsUpLoadsAndActivatesTheBootPackage)
     EXPECT_EQ(MathUtil::smRandGen.GetState(), static_cast<uint32_t>(kHardwareTime));
     EXPECT_EQ(mfLowestLimit, StartupControl::kWorldLowestLimit);
     // No debug property file: the display adjustment is the default.
-    EXPECT_EQ(GameFlowStandIn::smfDisplayAdjustment, 0.0f);
+    EXPECT_EQ(DisplayParamsStandIn::GetValue2(), 0.0f);
 
     mCalls.clear();
     StartupFrame();
