@@ -2,7 +2,9 @@
 
 #include <cstdio>
 
+#include "BaseUtils/Debug/BUAssert.h"
 #include "BaseUtils/Math/BURect.h"
+#include "BaseUtils/Multithread/BUScopedLock.h"
 #include "Engine/GEEngineMgr.h"
 #include "Engine/GameObj/GOCamera.h"
 #include "Engine/Graphics/3ds/Device/GRCmdBuffer.h"
@@ -23,6 +25,8 @@
 #include "Engine/Hud/3ds/HUDMgrImp.h"
 #include "Engine/Movie/MVMovie.h"
 #include "Engine/Movie/MVMovieMgr.h"
+#include "Engine/Package/PKPackage.h"
+#include "Engine/Package/PKPackageMgr.h"
 
 namespace {
 
@@ -64,6 +68,33 @@ void RenderHUD(Screens_e screen, bool firstEye)
 }
 
 } // namespace
+
+namespace {
+
+void MarkPackageLoaded(unsigned int index)
+{
+    PKPackage* package = gpPackageMgrPtr != nullptr ? gpPackageMgrPtr->GetPackage(index) : nullptr;
+    if (package == nullptr)
+        return;
+    package->SetState(PKPackageBC::kStateLoaded);
+    package->ClearState(PKPackageBC::kStatePostLoading);
+}
+
+} // namespace
+
+void GRGraphicsMgrImp::PostLoadPackage(unsigned int index)
+{
+    {
+        BUScopedLock lock(mPendingPackagesCS);
+        BU_ASSERT(muiPendingPackageCount < kPendingPackageCapacity, "more overlapping post-loads than packages");
+        if (muiPendingPackageCount < kPendingPackageCapacity)
+            mauiPendingPackages[muiPendingPackageCount++] = index;
+    }
+    MarkPackageLoaded(index);
+    for (uint32_t i = 0; i < muiPendingPackageCount; ++i)
+        MarkPackageLoaded(mauiPendingPackages[i]);
+    muiPendingPackageCount = 0;
+}
 
 bool GRGraphicsMgrImp::InitPlatform()
 {
