@@ -16,7 +16,6 @@
 #include "Engine/Graphics/Cameras/GRCameraMgr.h"
 #include "Engine/Graphics/FX/GRDecalsMgr.h"
 #include "Engine/Graphics/GRGraphicsMgr.h"
-#include "Engine/Graphics/GRRenderPassesStandIn.h"
 #include "Engine/Graphics/3ds/Render/Effects/GRRenderProjectedDecals.h"
 #include "Engine/Graphics/3ds/Render/HUD/GRRenderHUD.h"
 #include "Engine/Graphics/3ds/Render/Movie/GRRenderMovie.h"
@@ -68,6 +67,8 @@ void RenderHUD(Screens_e screen, bool firstEye)
 }
 
 } // namespace
+
+GRGraphicsMgrImp::OctreePassListener GRGraphicsMgrImp::smpfnOctreePassListener = nullptr;
 
 namespace {
 
@@ -261,7 +262,8 @@ void GRGraphicsMgrImp::RenderCam(GRCamera* camera, unsigned passFlags)
     SetBloom(camera);
     SetFog(camera);
     if (passFlags & kPassOctrees) {
-        GRRenderPassesStandIn::RenderOctrees(camera, &listA, &listB);
+        if (smpfnOctreePassListener != nullptr)
+            smpfnOctreePassListener(camera, &listA, &listB);
         GROctreeImp::Render(camera, &listA, &listB);
     }
     if (passFlags & kPassObjects)
