@@ -36,8 +36,9 @@ float GetDefaultAspectRatio(uint8_t screen)
 } // namespace
 
 GOCameraBC::GOCameraBC(unsigned nameCrc)
-    : GOGameObj(nameCrc, GAMEOBJ_CAMERA), fovAngle(std::numbers::pi_v<float> * 0.5f),
-      pixelRect{0.0f, 0.0f, GetScreenSize(SCREEN_TOP).width, GetScreenSize(SCREEN_TOP).height}
+    : GOGameObj(nameCrc, GAMEOBJ_CAMERA),
+      fovAngle(std::numbers::pi_v<float> * 0.5f), pixelRect{0.0f, 0.0f, GetScreenSize(SCREEN_TOP).width,
+                                                            GetScreenSize(SCREEN_TOP).height}
 {}
 
 void GOCameraBC::Load(const CMChunkGOCamera& record)

@@ -223,8 +223,7 @@ public:
     void SetSubtitleObject(GOGameObj* object) { mpSubtitleObj = object; }
     GOGameObj* GetSubtitleObject() const { return mpSubtitleObj; }
     // A sound with a subtitle started: posts message 59 for the first flush.
-    void CheckForSubtitle2(const ADSubtitleInfos2& info, uint32_t sound, ResourceHandle resource,
-                           unsigned value);
+    void CheckForSubtitle2(const ADSubtitleInfos2& info, uint32_t sound, ResourceHandle resource, unsigned value);
     // A movie's subtitle: message 59 sent at once.
     void CheckForSubtitleInMovie(StringHandle handle, unsigned value, float time);
 

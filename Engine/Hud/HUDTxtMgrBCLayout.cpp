@@ -500,8 +500,7 @@ BUVector4 HUDTxtMgrBC::StyleColour(const RZTextStyle* style)
     return BUVector4(c.r, c.g, c.b, c.a);
 }
 
-void HUDTxtMgrBC::FillTextInfoFromMaterial(TextInfo& info, const Text3DInfo* text,
-                                           const MaterialText3DInfo* material)
+void HUDTxtMgrBC::FillTextInfoFromMaterial(TextInfo& info, const Text3DInfo* text, const MaterialText3DInfo* material)
 {
     info = TextInfo{};
     if (material == nullptr)

@@ -193,9 +193,7 @@ protected:
         camera->GetCmdBuffer()->CurrentList().BindCurrent();
         spCheck = &check;
         spCamera = camera;
-        smpfnQueueHook = [](GRCamera*, GRTransparencyList*, GRTransparencyList*) {
-            (*spCheck)(spCamera);
-        };
+        smpfnQueueHook = [](GRCamera*, GRTransparencyList*, GRTransparencyList*) { (*spCheck)(spCamera); };
         gpGraphicsMgrPtr->RenderCam(camera, GRGraphicsMgrImp::kPassOctrees);
         smpfnQueueHook = nullptr;
         GRCmdBufferMgr::mspActiveCmdBuffer = active;

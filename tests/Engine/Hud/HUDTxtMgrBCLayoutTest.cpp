@@ -408,8 +408,8 @@ TEST_F(HUDTxtMgrBCLayoutTest, MaterialText)
     EXPECT_EQ(info.maAlternateColours[3], BUVector4(1.0f, 0.0f, 1.0f, 1.0f));
     EXPECT_EQ(info.mfVerticalOffset, 0.5f);
 
-    material.muiFlags = MaterialText3DInfo::kOwnScale | MaterialText3DInfo::kOwnColour |
-                        MaterialText3DInfo::kOwnAlignments;
+    material.muiFlags =
+        MaterialText3DInfo::kOwnScale | MaterialText3DInfo::kOwnColour | MaterialText3DInfo::kOwnAlignments;
     Texts().FillTextInfoFromMaterial(info, &text, &material);
     EXPECT_EQ(info.mafScale[1], 0.25f);
     EXPECT_EQ(info.muiHAlign, TextInfo::kCentre);
