@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "Engine/GEHashValueTypesStandIn.h"
+#include "Engine/Package/StringHandle.h"
 
 struct ADSubtitleInfos2 {
     StringHandle mhString = 0xFFFFFFFFu;

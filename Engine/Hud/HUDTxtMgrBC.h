@@ -10,8 +10,8 @@
 #include <cstdint>
 
 #include "BaseUtils/Math/BUVector4.h"
-#include "Engine/GEHashValueTypesStandIn.h"
 #include "Engine/Hud/HudFmtArg.h"
+#include "Engine/Package/StringHandle.h"
 #include "Engine/Resources/ResourceHandle.h"
 
 class GOGameObj;

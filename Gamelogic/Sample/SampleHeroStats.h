@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "Engine/GEHashValueTypesStandIn.h"
+#include "Engine/Hud/HUDWndHandle.h"
 #include "Gamelogic/Common/Base/BaseLogic.h"
 
 class SampleHeroStats : public BaseLogic {
