@@ -19,6 +19,8 @@ public:
     static constexpr float kMinLoadFactor = 1.0f;
     static constexpr float kMaxLoadFactor = 1.5f;
     static constexpr unsigned kHostNameSize = 64;
+    static constexpr unsigned kTextCount = 3;
+    static constexpr unsigned kTextSize = 32;
 
     GEEngineMgrBC();
 
@@ -72,6 +74,9 @@ public:
     void SetEngineState(EngineStates_e state) { muiEngineState = static_cast<uint32_t>(state); }
     uint32_t GetEngineState() const { return muiEngineState; }
 
+    // The three texts a package's texts chunk sets, each NUL-terminated.
+    char (&GetTexts())[kTextCount][kTextSize] { return maszTexts; }
+
 protected:
     // Top of a loop pass: the requested time scale applies from here.
     void ApplyTimeScale();
@@ -88,6 +93,7 @@ protected:
     char mszGameName[260] = {};
     char mszAssertFilter[256] = {};
     char mszConsoleHostName[kHostNameSize] = {};
+    char maszTexts[kTextCount][kTextSize] = {};
     bool mbBlockingLoadingScreen = false;
     uint8_t mucGameLogicTarget = 1;
 

@@ -2,7 +2,12 @@
 // name tables get their first page before any manager fills a table.
 #include "BaseUtils/Containers/BUMTHashEntry.h"
 #include "Engine/GEEngineMgr.h"
-#include "Engine/GEHashValueTypesStandIn.h"
+#include "Engine/GameLogic/ParamDescName.h"
+#include "Engine/GameObj/GameObjHandle.h"
+#include "Engine/Hud/HUD3DObjHandle.h"
+#include "Engine/Hud/HUDWndHandle.h"
+#include "Engine/Package/EnvironmentHandle.h"
+#include "Engine/Package/StringHandle.h"
 
 namespace {
 

@@ -5,11 +5,14 @@
 
 #include "BaseUtils/Multithread/BUScopedLock.h"
 #include "Engine/3ds/CECAllocator.h"
-#include "Engine/3ds/GEStreetPassIconStandIn.h"
 #include "Engine/GECallTrace.h"
 #include "Engine/GameLogic/GLLogicMgr.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgr.h"
+#include "Engine/Graphics/GRTexture.h"
+#include "Engine/Resources/CMResourceTypes.h"
+#include "Engine/Resources/RZResourceMgrBC.h"
+#include "Engine/Resources/RZTexture.h"
 #include "nn/os.h"
 
 namespace {
@@ -32,6 +35,54 @@ constexpr uint16_t Op(StreetPassOperations_e op)
 constexpr uint8_t StepBit(GEStreetPassMgr::Step step)
 {
     return static_cast<uint8_t>(1u << step);
+}
+
+// The icon's texture resource while it is live and loaded, with one more
+// holder; null otherwise.
+RZTexture* HoldLoadedIcon(ResourceHandle icon)
+{
+    RZResource* resource = RZResourceMgrBC::GetRes(icon, false);
+    if (resource == nullptr)
+        return nullptr;
+    if (resource->GetType() != CM_RESOURCE_TEXTURE || (resource->GetFlags() & RZResource::kFlagLoaded) == 0) {
+        resource->Release();
+        return nullptr;
+    }
+    return static_cast<RZTexture*>(resource);
+}
+
+bool IsIconLoaded(ResourceHandle icon)
+{
+    RZTexture* texture = HoldLoadedIcon(icon);
+    if (texture != nullptr)
+        texture->Release();
+    return texture != nullptr;
+}
+
+// The pixels of a live and loaded icon and their size; false without.
+bool GetIconData(ResourceHandle icon, const void*& data, uint32_t& size)
+{
+    data = nullptr;
+    size = 0;
+    RZTexture* texture = HoldLoadedIcon(icon);
+    if (texture == nullptr)
+        return false;
+    if (const GRTexture* pixels = texture->GetTexture(false); pixels != nullptr) {
+        data = pixels->GetTextureData();
+        size = data != nullptr ? pixels->GetDataSize() : 0;
+    }
+    texture->Release();
+    return data != nullptr;
+}
+
+// Gives back the holder a queued job took on its icon.
+void ReleaseIcon(ResourceHandle icon)
+{
+    RZResource* resource = RZResourceMgrBC::GetRes(icon, false);
+    if (resource == nullptr)
+        return;
+    resource->Release();
+    resource->Release();
 }
 
 constexpr uint8_t kAnyStep = 0xFF;
@@ -164,12 +215,12 @@ bool GEStreetPassMgr::MeetsRequirement(StreetPassOperations_e op, ResourceHandle
 {
     switch (op) {
     case STREETPASS_OP_CREATE_BOX:
-        return GEStreetPassIconStandIn::IsLoaded(icon);
+        return IsIconLoaded(icon);
     case STREETPASS_OP_OPEN_BOX:
     case STREETPASS_OP_DELETE_BOX_BY_TITLE:
         return !mMessageBox.IsOpened();
     case STREETPASS_OP_WRITE_MESSAGE:
-        return GEStreetPassIconStandIn::IsLoaded(icon) && mMessageBox.IsOpened();
+        return IsIconLoaded(icon) && mMessageBox.IsOpened();
     case STREETPASS_OP_CLOSE_BOX:
     case STREETPASS_OP_COMMIT_BOX:
     case STREETPASS_OP_DELETE_OPEN_BOX:
@@ -212,8 +263,8 @@ int GEStreetPassMgr::Queue(StreetPassOperations_e op, ResourceHandle icon)
         return Refuse(op, result);
     mJob.heldIcon = kNoIcon;
     if (op == STREETPASS_OP_CREATE_BOX || op == STREETPASS_OP_WRITE_MESSAGE) {
-        GEStreetPassIconStandIn::AddRef(icon);
-        mJob.heldIcon = icon;
+        if (RZResource* held = RZResourceMgrBC::GetRes(icon, false); held != nullptr)
+            mJob.heldIcon = icon;
     }
     mucCurrentOperation.store(op, std::memory_order_release);
     mOperationSemaphore.Release();
@@ -439,7 +490,7 @@ void GEStreetPassMgr::RunBoxOperation(StreetPassOperations_e op)
     case STREETPASS_OP_CREATE_BOX: {
         const void* icon = nullptr;
         uint32_t iconSize = 0;
-        if (!GEStreetPassIconStandIn::GetTextureData(mhBoxIcon, icon, iconSize)) {
+        if (!GetIconData(mhBoxIcon, icon, iconSize)) {
             Finish(op, STREETPASS_RESULT_FAILED);
             return;
         }
@@ -479,7 +530,7 @@ void GEStreetPassMgr::RunWrite()
     const void* icon = nullptr;
     uint32_t iconSize = 0;
     // The icon was unloaded since the request.
-    if (!GEStreetPassIconStandIn::GetTextureData(mJob.icon, icon, iconSize)) {
+    if (!GetIconData(mJob.icon, icon, iconSize)) {
         Finish(op, STREETPASS_RESULT_FAILED);
         return;
     }
@@ -581,7 +632,7 @@ void GEStreetPassMgr::Finish(StreetPassOperations_e op, StreetPassResults_e resu
         record.muiDataSize = size;
     }
     if (mJob.heldIcon != kNoIcon)
-        GEStreetPassIconStandIn::Release(mJob.heldIcon);
+        ReleaseIcon(mJob.heldIcon);
     mJob.heldIcon = kNoIcon;
     mucCurrentOperation.store(STREETPASS_OP_NONE, std::memory_order_release);
     PostOperationEnded(record);

@@ -18,13 +18,13 @@
 #include "Engine/Audio2/ADRayIntersection.h"
 #include "Engine/Audio2/ADSeVector.h"
 #include "Engine/Audio2/ADSoundEnded_MsgData.h"
+#include "Engine/Audio2/ADSubtitleInfos2.h"
 #include "Engine/GEEngineMgrBC.h"
 #include "Engine/GameLogic/GLLogicMgr.h"
 #include "Engine/GameObj/GO3dObjBC.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgr.h"
 #include "Engine/Hud/3ds/HUDTxtMgrImp.h"
-#include "Engine/Hud/ADSubtitleInfos2StandIn.h"
 
 BUPool<ADAudioObject, 16> ADAudioObject::sPool;
 
@@ -341,7 +341,7 @@ void ADAudioObject::ApplyMarker(ADAudioHandle* handle, uint32_t labelHash)
         }
     }
     if (infos->muiSubtitleHandle != ADExtraHeaderInfos::kNoSlot && gpHUDTxtMgrPtr != nullptr) {
-        ADSubtitleInfos2StandIn subtitle;
+        ADSubtitleInfos2 subtitle;
         subtitle.mhString = infos->muiSubtitleHandle;
         const float duration = handle->GetDuration();
         std::memcpy(&subtitle.muiSecondWord, &duration, sizeof duration);

@@ -14,9 +14,9 @@
 #include "BaseUtils/Math/BUVector2.h"
 #include "BaseUtils/Math/BUVector3.h"
 #include "Engine/Animation/ANMaterialAnim.h"
-#include "Engine/GEHashValueTypesStandIn.h"
 #include "Engine/GameLogic/GLBaseAPI.h"
 #include "Engine/GameObj/GameObjHandle.h"
+#include "Engine/Package/StringHandle.h"
 #include "Engine/Resources/ResourceHandle.h"
 
 class BUVector4;

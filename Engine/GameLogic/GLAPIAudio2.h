@@ -12,9 +12,9 @@
 
 #include "BaseUtils/Math/BUVector3.h"
 #include "Engine/Audio2/ADAudioTypes.h"
-#include "Engine/GEHashValueTypesStandIn.h"
 #include "Engine/GameLogic/GLBaseAPI.h"
 #include "Engine/GameObj/GameObjHandle.h"
+#include "Engine/Package/EnvironmentHandle.h"
 #include "Engine/Resources/ResourceHandle.h"
 
 struct GetObjParams;

@@ -9,10 +9,10 @@
 
 #include <cstdint>
 
-#include "Engine/GEHashValueTypesStandIn.h"
 #include "Engine/GameLogic/GLBaseAPI.h"
 #include "Engine/GameObj/GameObjHandle.h"
 #include "Engine/Graphics/GRScreens.h"
+#include "Engine/Hud/HUDWndHandle.h"
 #include "Engine/Resources/ResourceHandle.h"
 
 class BURect;

@@ -7,9 +7,9 @@
 #include <cstdint>
 
 #include "BaseUtils/Math/BUVector3.h"
-#include "Engine/GEHashValueTypesStandIn.h"
 #include "Engine/GameLogic/GLBaseAPI.h"
 #include "Engine/GameObj/GameObjHandle.h"
+#include "Engine/Package/EnvironmentHandle.h"
 
 class BUBox;
 struct GetObjParams;

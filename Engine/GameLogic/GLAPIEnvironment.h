@@ -9,8 +9,10 @@
 #include <cstdint>
 
 #include "Engine/Animation/ANMaterialAnim.h"
-#include "Engine/GEHashValueTypesStandIn.h"
 #include "Engine/GameLogic/GLBaseAPI.h"
+#include "Engine/GameObj/GameObjHandle.h"
+#include "Engine/Package/EnvironmentHandle.h"
+#include "Engine/Package/StringHandle.h"
 #include "Engine/Resources/ResourceHandle.h"
 
 class BUBox;

@@ -10,10 +10,12 @@
 #include <cstdarg>
 #include <cstdint>
 
-#include "Engine/GEHashValueTypesStandIn.h"
 #include "Engine/GameLogic/GLBaseAPI.h"
 #include "Engine/GameObj/GameObjHandle.h"
 #include "Engine/Graphics/GRScreens.h"
+#include "Engine/Hud/HUD3DObjHandle.h"
+#include "Engine/Hud/HUDWndHandle.h"
+#include "Engine/Package/StringHandle.h"
 #include "Engine/Resources/ResourceHandle.h"
 
 class BURect;

@@ -8,8 +8,8 @@
 
 #include <cstdint>
 
-#include "Engine/GEHashValueTypesStandIn.h"
 #include "Engine/GameLogic/GLBaseAPI.h"
+#include "Engine/Package/EnvironmentHandle.h"
 
 class BUVector3;
 struct BaseArgs;

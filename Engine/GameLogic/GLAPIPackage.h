@@ -9,11 +9,10 @@
 #include <cstdint>
 
 #include "Engine/GameLogic/GLBaseAPI.h"
+#include "Engine/Package/EnvironmentHandle.h"
 #include "Engine/Package/PKLoadingPriorities.h"
 
 struct PKPackageInfo;
-
-using EnvironmentHandle = uint32_t;
 
 // clang-format off
 #define APIPackage_SLOTS(S)                                                                                           \

@@ -10,9 +10,9 @@
 #include <cstdint>
 
 #include "BaseUtils/Multithread/BUCriticalSection.h"
-#include "Engine/GEHashValueTypesStandIn.h"
 #include "Engine/GameLogic/GLBaseAPI.h"
 #include "Engine/GameObj/GameObjHandle.h"
+#include "Engine/Package/EnvironmentHandle.h"
 #include "Engine/Physic/CMColPrimTypes.h"
 #include "Engine/Physic/PSBody.h"
 #include "Engine/Physic/PSModuleTypes.h"

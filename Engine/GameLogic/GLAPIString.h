@@ -7,8 +7,8 @@
 #include <cstdarg>
 #include <cstdint>
 
-#include "Engine/GEHashValueTypesStandIn.h"
 #include "Engine/GameLogic/GLBaseAPI.h"
+#include "Engine/Package/StringHandle.h"
 
 // clang-format off
 #define APIString_SLOTS(S)                                                                                             \

@@ -8,8 +8,8 @@
 #include <cstdarg>
 #include <cstdint>
 
-#include "Engine/GEHashValueTypesStandIn.h"
 #include "Engine/Hud/HudFmtArg.h"
+#include "Engine/Package/StringHandle.h"
 
 class GLFmtArgList {
 public:

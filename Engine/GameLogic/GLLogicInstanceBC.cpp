@@ -4,8 +4,9 @@
 
 #include "Engine/GameLogic/GLLogicInstance.h"
 #include "Engine/GameLogic/GLParamBlock.h"
-#include "Engine/GameLogic/GLRenderStandIn.h"
 #include "Engine/GameObj/GOGameObj.h"
+#include "Engine/GameObj/GORenderCamMask.h"
+#include "Engine/Graphics/Clipping/GRClippable.h"
 #include "Engine/Resources/RZLogicCode.h"
 #include "Engine/Resources/RZResourceMgrBC.h"
 #include "Gamelogic/API/BaseObject.h"
@@ -94,9 +95,25 @@ bool GLLogicInstanceBC::IsObjActiveAndRegistered(const GOGameObj* object)
     return object != nullptr && (object->flags & (GOGameObj::kFlagKilled | kActive)) == kActive;
 }
 
+namespace {
+
+// What the last render left on an object that carries a clippable of its
+// own: the cameras that saw it and its distance to the nearest one; null
+// while it has no clip entry.
+const GRClipEntryObjFields* RenderRecord(GOGameObj& object)
+{
+    if (GRClippableObjSphere* sphere = object.GetOwnClipSphere())
+        return sphere->GetEntry();
+    if (GRClippableObjBox* box = object.GetOwnClipBox())
+        return box->GetEntry();
+    return nullptr;
+}
+
+} // namespace
+
 bool GLLogicInstanceBC::UseExistingClippingDistance(bool& visible, float& distance) const
 {
-    const GOGameObj* object = mpOwner;
+    GOGameObj* object = mpOwner;
     if (object == nullptr || (object->type != GAMEOBJ_3DOBJ && object->type != GAMEOBJ_EMITTER))
         return false;
     if (!IsObjActiveAndRegistered(object)) {
@@ -104,8 +121,8 @@ bool GLLogicInstanceBC::UseExistingClippingDistance(bool& visible, float& distan
         distance = FLT_MAX;
         return false;
     }
-    const GLRenderStandIn::RenderRecord* record = GLRenderStandIn::GetRenderRecord(*object);
-    visible = record != nullptr && (record->muiCameraMask & GLRenderStandIn::GetActiveCameraMask()) != 0;
-    distance = record != nullptr ? record->mfClippingDistance : FLT_MAX;
+    const GRClipEntryObjFields* record = RenderRecord(*object);
+    visible = record != nullptr && (record->muiVisibleCamMask & MainCamVisibilityMask()) != 0;
+    distance = record != nullptr ? record->mfNearestDistance : FLT_MAX;
     return distance < FLT_MAX;
 }

@@ -10,7 +10,6 @@
 
 #include "BaseUtils/Multithread/BUCriticalSection.h"
 #include "Engine/GEEngineStates.h"
-#include "Engine/GEHashValueTypesStandIn.h"
 #include "Engine/GameLogic/GLAPI3DS.h"
 #include "Engine/GameLogic/GLAPI3dObj.h"
 #include "Engine/GameLogic/GLAPIAnimation.h"
@@ -54,6 +53,7 @@
 #include "Engine/GameLogic/GLCriticalSection.h"
 #include "Engine/GameLogic/GLPostedMessageList.h"
 #include "Engine/GameLogic/MsgTimeDelayTypes.h"
+#include "Engine/GameObj/GameObjHandle.h"
 
 class GEEngineMgrBC;
 class GLLogicInstance;

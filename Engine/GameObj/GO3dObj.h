@@ -8,9 +8,10 @@
 
 #include "BaseUtils/Containers/BUPool.h"
 #include "Engine/Animation/ANMaterialAnim.h"
-#include "Engine/GEHashValueTypesStandIn.h"
 #include "Engine/GameObj/3ds/GO3dObjImp.h"
+#include "Engine/GameObj/GameObjHandle.h"
 #include "Engine/Hud/HudFmtArg.h"
+#include "Engine/Package/StringHandle.h"
 
 class GeomMaterialInfo;
 class GO3dObjSourceInfo;

@@ -5,12 +5,40 @@
 #include "BaseUtils/Debug/BUAssert.h"
 
 #include "Engine/GameObj/CMChunkGORecords.h"
-#include "Engine/GameObj/GOScreenStandIn.h"
+#include "Engine/Graphics/GRGraphicsMgr.h"
+#include "Engine/Graphics/GRScreens.h"
+
+namespace {
+
+struct ScreenSize {
+    float width;
+    float height;
+};
+
+// A screen's size in pixels as the graphics manager publishes it, or the
+// screens' own sizes before it does. The screen comes from a camera record:
+// one past the lower screen reads as the upper.
+ScreenSize GetScreenSize(uint8_t screen)
+{
+    const uint32_t index = screen == SCREEN_BOTTOM ? SCREEN_BOTTOM : SCREEN_TOP;
+    if (gpGraphicsMgrPtr != nullptr && gpGraphicsMgrPtr->GetScreenWidth(index) != 0)
+        return {float(gpGraphicsMgrPtr->GetScreenWidth(index)), float(gpGraphicsMgrPtr->GetScreenHeight(index))};
+    const uint32_t width = index == SCREEN_BOTTOM ? GRGraphicsMgrImp::kLowerWidth : GRGraphicsMgrImp::kUpperWidth;
+    return {float(width), float(GRGraphicsMgrImp::kScreenHeight)};
+}
+
+float GetDefaultAspectRatio(uint8_t screen)
+{
+    const ScreenSize size = GetScreenSize(screen);
+    return size.width / size.height;
+}
+
+} // namespace
 
 GOCameraBC::GOCameraBC(unsigned nameCrc)
     : GOGameObj(nameCrc, GAMEOBJ_CAMERA),
-      fovAngle(std::numbers::pi_v<float> * 0.5f), pixelRect{0.0f, 0.0f, GOScreenStandIn::GetWidth(0),
-                                                            GOScreenStandIn::GetHeight(0)}
+      fovAngle(std::numbers::pi_v<float> * 0.5f), pixelRect{0.0f, 0.0f, GetScreenSize(SCREEN_TOP).width,
+                                                            GetScreenSize(SCREEN_TOP).height}
 {}
 
 void GOCameraBC::Load(const CMChunkGOCamera& record)
@@ -33,8 +61,9 @@ void GOCameraBC::Load(const CMChunkGOCamera& record)
 // Sets the changed flag when the pixel viewport moves; never clears it.
 void GOCameraBC::RenderUpdate()
 {
-    const float w = GOScreenStandIn::GetWidth(screen);
-    const float h = GOScreenStandIn::GetHeight(screen);
+    const ScreenSize size = GetScreenSize(screen);
+    const float w = size.width;
+    const float h = size.height;
     const GOCameraRect pixels{viewRect.x * w, viewRect.y * h, viewRect.width * w, viewRect.height * h};
     if (!(pixels == pixelRect))
         cameraFlags |= kFlagViewportChanged;
@@ -43,12 +72,12 @@ void GOCameraBC::RenderUpdate()
 
 void GOCameraBC::SetAspectRatio(float ratio)
 {
-    aspectRatio = ratio == GOScreenStandIn::GetDefaultAspectRatio(screen) ? kDefaultAspectRatio : ratio;
+    aspectRatio = ratio == GetDefaultAspectRatio(screen) ? kDefaultAspectRatio : ratio;
 }
 
 float GOCameraBC::GetAspectRatio() const
 {
-    return aspectRatio == kDefaultAspectRatio ? GOScreenStandIn::GetDefaultAspectRatio(screen) : aspectRatio;
+    return aspectRatio == kDefaultAspectRatio ? GetDefaultAspectRatio(screen) : aspectRatio;
 }
 
 // The clip camera, the render-camera mask and the screen keep the copy's defaults.

@@ -13,10 +13,11 @@
 #include "BaseUtils/Math/BUMatrix.h"
 #include "BaseUtils/Multithread/BUCriticalSection.h"
 #include "Engine/Animation/ANMaterialAnim.h"
+#include "Engine/GameObj/GameObjHandle.h"
 #include "Engine/Graphics/Clipping/GRClippable.h"
 #include "Engine/Graphics/GRDelayedDeletion.h"
-#include "Engine/GEHashValueTypesStandIn.h"
 #include "Engine/Hud/HudFmtArg.h"
+#include "Engine/Package/StringHandle.h"
 #include "Engine/Resources/RZCRCSearch.h"
 
 class BUStream;

@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-#include "Engine/GEHashValueTypesStandIn.h"
 #include "Engine/GameObj/GameObjHandle.h"
+#include "Engine/Hud/HUD3DObjHandle.h"
 
 class BUStream;
 class GLParamBlockArray;

@@ -11,9 +11,11 @@
 #include "BaseUtils/Containers/BUMTHash.h"
 #include "BaseUtils/Math/BUVector2.h"
 #include "BaseUtils/Multithread/BUCriticalSection.h"
-#include "Engine/GEHashValueTypesStandIn.h"
 #include "Engine/Graphics/GRScreens.h"
+#include "Engine/Hud/HUD3DObjHandle.h"
 #include "Engine/Hud/HUDRootWindow.h"
+#include "Engine/Hud/HUDWndHandle.h"
+#include "Engine/Package/StringHandle.h"
 
 class GOLight;
 class HUD3DObj;

@@ -4,10 +4,10 @@
 
 #include <cstdint>
 
-#include "Engine/GEHashValueTypesStandIn.h"
 #include "Engine/Memory/MMWorkBuffer.h"
 #include "Engine/Multithread/MTThreadData.h"
 #include "Engine/Multithread/MTThreadMgr.h"
+#include "Engine/Package/StringHandle.h"
 
 namespace HUDTxtChars {
 

@@ -7,10 +7,10 @@
 
 #include "BaseUtils/Debug/BUAssert.h"
 #include "Engine/Audio2/ADAudioBankMgr.h"
+#include "Engine/Audio2/ADSubtitleInfos2.h"
 #include "Engine/GameLogic/GLLogicMgr.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/Hud/3ds/HUDTxtMgrImp.h"
-#include "Engine/Hud/ADSubtitleInfos2StandIn.h"
 #include "Engine/Hud/HUDTxtChars.h"
 #include "Engine/Package/PKPackage.h"
 #include "Engine/Package/PKPackageMgr.h"
@@ -330,7 +330,7 @@ void HUDTxtMgrBC::SetDefaultStyle(ResourceHandle handle)
 
 // --- Subtitles.
 
-void HUDTxtMgrBC::CheckForSubtitle2(const ADSubtitleInfos2StandIn& info, uint32_t sound, ResourceHandle resource,
+void HUDTxtMgrBC::CheckForSubtitle2(const ADSubtitleInfos2& info, uint32_t sound, ResourceHandle resource,
                                     unsigned value)
 {
     if (mpSubtitleObj == nullptr || info.mhString == kNoString || gpLogicMgrPtr == nullptr)

@@ -10,16 +10,16 @@
 #include <cstdint>
 
 #include "BaseUtils/Math/BUVector4.h"
-#include "Engine/GEHashValueTypesStandIn.h"
 #include "Engine/Hud/HudFmtArg.h"
+#include "Engine/Package/StringHandle.h"
 #include "Engine/Resources/ResourceHandle.h"
 
 class GOGameObj;
 class RZFont;
 class RZTextStyle;
-struct ADSubtitleInfos2StandIn;
+struct ADSubtitleInfos2;
 struct GROctreeMaterialRecord;
-struct MaterialText3DInfoStandIn;
+struct MaterialText3DInfo;
 
 // The text of a 3D object's or environment material's text material.
 struct Text3DInfo {
@@ -223,8 +223,7 @@ public:
     void SetSubtitleObject(GOGameObj* object) { mpSubtitleObj = object; }
     GOGameObj* GetSubtitleObject() const { return mpSubtitleObj; }
     // A sound with a subtitle started: posts message 59 for the first flush.
-    void CheckForSubtitle2(const ADSubtitleInfos2StandIn& info, uint32_t sound, ResourceHandle resource,
-                           unsigned value);
+    void CheckForSubtitle2(const ADSubtitleInfos2& info, uint32_t sound, ResourceHandle resource, unsigned value);
     // A movie's subtitle: message 59 sent at once.
     void CheckForSubtitleInMovie(StringHandle handle, unsigned value, float time);
 
@@ -245,7 +244,7 @@ public:
                         TextRenderStruct* state, TextInfo* info, unsigned line);
     void AlignY(TextRenderStruct* state, float& height, unsigned lines, TextInfo* info);
     float GetStringWidth(const char16_t* text, TextRenderStruct* state, float scale, bool wrap, TextInfo* info);
-    void FillTextInfoFromMaterial(TextInfo& info, const Text3DInfo* text, const MaterialText3DInfoStandIn* material);
+    void FillTextInfoFromMaterial(TextInfo& info, const Text3DInfo* text, const MaterialText3DInfo* material);
 
     // The horizontal unit of a window's text on a screen this many pixels wide.
     static float GetReferenceWidth(unsigned screenWidth, bool wideWindow);

@@ -7,9 +7,9 @@
 #include <limits>
 
 #include "BaseUtils/Debug/BUAssert.h"
+#include "Engine/Graphics/MaterialText3DInfo.h"
 #include "Engine/Hud/HUDTxtChars.h"
 #include "Engine/Hud/HUDTxtMgrBC.h"
-#include "Engine/Hud/MaterialText3DInfoStandIn.h"
 #include "Engine/Resources/RZFont.h"
 #include "Engine/Resources/RZTextStyle.h"
 
@@ -500,8 +500,7 @@ BUVector4 HUDTxtMgrBC::StyleColour(const RZTextStyle* style)
     return BUVector4(c.r, c.g, c.b, c.a);
 }
 
-void HUDTxtMgrBC::FillTextInfoFromMaterial(TextInfo& info, const Text3DInfo* text,
-                                           const MaterialText3DInfoStandIn* material)
+void HUDTxtMgrBC::FillTextInfoFromMaterial(TextInfo& info, const Text3DInfo* text, const MaterialText3DInfo* material)
 {
     info = TextInfo{};
     if (material == nullptr)
@@ -510,9 +509,9 @@ void HUDTxtMgrBC::FillTextInfoFromMaterial(TextInfo& info, const Text3DInfo* tex
     info.mafArea[2] = material->mfWidth;
     info.mafArea[3] = material->mfHeight;
     info.mpStyle = style;
-    const bool ownScale = (material->muiFlags & MaterialText3DInfoStandIn::kOwnScale) != 0;
-    const bool ownAlignments = (material->muiFlags & MaterialText3DInfoStandIn::kOwnAlignments) != 0;
-    const bool ownColour = (material->muiFlags & MaterialText3DInfoStandIn::kOwnColour) != 0;
+    const bool ownScale = (material->muiFlags & MaterialText3DInfo::kOwnScale) != 0;
+    const bool ownAlignments = (material->muiFlags & MaterialText3DInfo::kOwnAlignments) != 0;
+    const bool ownColour = (material->muiFlags & MaterialText3DInfo::kOwnColour) != 0;
     info.mafScale[0] = ownScale || style == nullptr ? material->mafScale[0] : style->GetScaleX();
     info.mafScale[1] = ownScale || style == nullptr ? material->mafScale[1] : style->GetScaleY();
     info.muiHAlign = ownAlignments || style == nullptr ? material->muiHAlign : style->GetHAlign();

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "Engine/GEHashValueTypesStandIn.h"
+#include "Engine/Hud/HUDWndHandle.h"
 
 struct HUDWndParam {
     static constexpr uint32_t kTag = 0xC3D40004u;

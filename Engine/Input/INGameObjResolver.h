@@ -5,7 +5,7 @@
 // the game objects.
 #pragma once
 
-#include "Engine/GEHashValueTypesStandIn.h"
+#include "Engine/GameObj/GameObjHandle.h"
 
 class GOGameObj;
 

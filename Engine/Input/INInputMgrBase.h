@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "BaseUtils/Multithread/BUCriticalSection.h"
-#include "Engine/GEHashValueTypesStandIn.h"
+#include "Engine/GameObj/GameObjHandle.h"
 
 class GOGameObj;
 

@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "BaseUtils/Multithread/BUCriticalSection.h"
-#include "Engine/GEHashValueTypesStandIn.h"
+#include "Engine/GameObj/GameObjHandle.h"
 #include "Engine/Movie/MovieHandle.h"
 #include "Engine/Movie/MovieParams.h"
 #include "Engine/Resources/ResourceHandle.h"

@@ -7,7 +7,7 @@
 
 #include "BaseUtils/Math/BUDynCollideCallback.h"
 #include "BaseUtils/Math/BUVector3.h"
-#include "Engine/GEHashValueTypesStandIn.h"
+#include "Engine/Package/EnvironmentHandle.h"
 
 class NMNavMeshMap;
 

@@ -12,10 +12,10 @@
 
 #include "BaseUtils/Containers/BUCRCTable.h"
 #include "BaseUtils/Math/BUDbvtNode.h"
-#include "Engine/GEHashValueTypesStandIn.h"
 #include "Engine/NavMesh/NMNavMeshTriInfos.h"
 #include "Engine/NavMesh/NMNavOctreeInfo.h"
 #include "Engine/NavMesh/NMNavRayIntersectIn.h"
+#include "Engine/Package/EnvironmentHandle.h"
 
 class BUSphere;
 class BUStream;

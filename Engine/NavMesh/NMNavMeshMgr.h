@@ -9,7 +9,7 @@
 
 #include "BaseUtils/Math/BUDynBoundingVolumeTree.h"
 #include "BaseUtils/Multithread/BUCriticalSection.h"
-#include "Engine/GEHashValueTypesStandIn.h"
+#include "Engine/Package/EnvironmentHandle.h"
 
 class NMNavMeshMap;
 

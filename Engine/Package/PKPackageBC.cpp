@@ -20,6 +20,7 @@
 #include "Engine/GameObj/GO3dObjBC.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgr.h"
+#include "Engine/Graphics/GRGraphicsMgr.h"
 #include "Engine/Hud/3ds/HUDMgrImp.h"
 #include "Engine/Loading/LDChunk.h"
 #include "Engine/Loading/LDLoader.h"
@@ -28,7 +29,6 @@
 #include "Engine/Package/PKPackage.h"
 #include "Engine/Package/PKPackageLoadingThread.h"
 #include "Engine/Package/PKPackageMgrBC.h"
-#include "Engine/Package/PKPackageMgrStandIns.h"
 #include "Engine/Resources/RZChunkData.h"
 #include "Engine/Resources/RZResChunkHeader.h"
 #include "Engine/Resources/RZResourceMgr.h"
@@ -46,8 +46,6 @@ constexpr uint32_t kOpenCached = 0x19;
 constexpr uint32_t kOpenRead = 0x1;
 constexpr unsigned int kStringTableCachePriority = 100;
 constexpr uint32_t kStreamBufferCount = 2;
-constexpr unsigned int kEngineTextCount = 3;
-constexpr unsigned int kEngineTextSize = 32;
 constexpr GameObjHandle kHandleCurrentLogic = 0x80000001u;
 constexpr GameObjHandle kHandleNone = 0x80000006u;
 
@@ -166,7 +164,7 @@ void PKPackageBC::DeleteObjects()
             GOGameObj* next = object->listNext;
             if (object->CanBeDeleted()) {
                 Unlink(mpObjects, object);
-                PKStandIn::KillAndDelete(object);
+                delete object;
                 deleted = true;
             }
             object = next;
@@ -429,11 +427,14 @@ void PKPackageBC::LoadTexts(LDChunk& chunk, BUStream& stream)
     const unsigned int size = chunk.GetSize() < kTextsPayloadMax - 1 ? chunk.GetSize() : kTextsPayloadMax - 1;
     if (!ReadRecord(chunk, stream, buffer, size))
         return;
-    char(&texts)[kEngineTextCount][kEngineTextSize] = PKStandIn::EngineTexts();
+    GEEngineMgrBC* engine = Engine();
+    if (engine == nullptr)
+        return;
+    constexpr unsigned int kTextSize = GEEngineMgrBC::kTextSize;
     unsigned int pos = 0;
-    for (char(&text)[kEngineTextSize] : texts) {
+    for (char(&text)[kTextSize] : engine->GetTexts()) {
         const size_t length = pos < size ? strnlen(buffer + pos, size - pos) : 0;
-        const size_t kept = length < kEngineTextSize - 1 ? length : kEngineTextSize - 1;
+        const size_t kept = length < kTextSize - 1 ? length : kTextSize - 1;
         std::memcpy(text, buffer + pos, kept);
         text[kept] = '\0';
         pos += static_cast<unsigned int>(length) + 1;
@@ -715,7 +716,13 @@ int PKPackageBC::FindLightGridIndexFromCRC(unsigned int env, unsigned int crc) c
 void PKPackageBC::PostLoad()
 {
     SetState(kStatePostLoading);
-    PKStandIn::PostLoadPackage(*this);
+    if (gpGraphicsMgrPtr != nullptr) {
+        gpGraphicsMgrPtr->PostLoadPackage(muiIndex);
+        return;
+    }
+    // Without a renderer (tools, tests) the package is loaded at once.
+    SetState(kStateLoaded);
+    ClearState(kStatePostLoading);
 }
 
 void PKPackageBC::JoinLoadingThread()
@@ -936,7 +943,7 @@ void PKPackageBC::ProcessParentInfoForGO()
 bool PKPackageBC::AnyPostMessagePending() const
 {
     for (const GOGameObj* object = mpObjects; object != nullptr; object = object->listNext) {
-        if (PKStandIn::HasPostedMessages(object))
+        if (object->HasPendingPostedMessages())
             return true;
     }
     return false;

@@ -13,7 +13,6 @@
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/Loading/LDChunk.h"
 #include "Engine/Package/PKPackage.h"
-#include "Engine/Package/PKPackageMgrStandIns.h"
 #include "Engine/Resources/RZResourceMgr.h"
 
 namespace {
@@ -426,7 +425,7 @@ void PKPackageMgrBC::DeleteObjects(bool whatever)
     std::vector<GOGameObj*> kept;
     for (GOGameObj* object : mObjectsToDelete) {
         if (whatever || object->CanBeDeleted()) {
-            PKStandIn::KillAndDelete(object);
+            delete object;
         } else {
             kept.push_back(object);
         }

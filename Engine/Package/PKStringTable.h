@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "Engine/GEHashValueTypesStandIn.h"
+#include "Engine/Package/StringHandle.h"
 
 class BUStream;
 class LDChunk;

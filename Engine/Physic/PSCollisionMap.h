@@ -15,7 +15,7 @@
 #include "BaseUtils/Math/BUDbvtNode.h"
 #include "BaseUtils/Math/BUVector3.h"
 #include "BaseUtils/Multithread/BUCriticalSection.h"
-#include "Engine/GEHashValueTypesStandIn.h"
+#include "Engine/Package/EnvironmentHandle.h"
 #include "Engine/Physic/PSEnvColMaterial.h"
 #include "Engine/Physic/PSEnvColPrim.h"
 #include "Engine/Physic/PSEnvColPrimInstances.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "BaseUtils/Math/BUPlane.h"
-#include "Engine/GEHashValueTypesStandIn.h"
+#include "Engine/Package/EnvironmentHandle.h"
 
 struct PSContactPoint_Info {
     static constexpr unsigned kMaterialWords = 6;

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "BaseUtils/Multithread/BUCriticalSection.h"
-#include "Engine/GEHashValueTypesStandIn.h"
+#include "Engine/Package/EnvironmentHandle.h"
 
 class PSManifold;
 class PSRigidBody;

@@ -7,8 +7,8 @@
 #include <cstdint>
 
 #include "BaseUtils/Math/BUVector3.h"
-#include "Engine/GEHashValueTypesStandIn.h"
 #include "Engine/GameObj/GameObjHandle.h"
+#include "Engine/Package/EnvironmentHandle.h"
 
 class PSEnvColTriangle;
 

@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "BaseUtils/Math/BUVector3.h"
-#include "Engine/GEHashValueTypesStandIn.h"
+#include "Engine/Package/EnvironmentHandle.h"
 
 class PSEnvColTriangle;
 

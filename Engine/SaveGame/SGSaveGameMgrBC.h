@@ -8,7 +8,7 @@
 
 #include "BaseUtils/Containers/BUArray.h"
 #include "BaseUtils/Multithread/BUSemaphore.h"
-#include "Engine/GEHashValueTypesStandIn.h"
+#include "Engine/GameObj/GameObjHandle.h"
 #include "Engine/SaveGame/SGSaveGameInfo.h"
 
 enum SaveGameResults_e : uint8_t {

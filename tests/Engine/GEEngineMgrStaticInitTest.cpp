@@ -1,6 +1,11 @@
 #include "BaseUtils/Containers/BUMTHashEntry.h"
 #include "Engine/GEEngineMgr.h"
-#include "Engine/GEHashValueTypesStandIn.h"
+#include "Engine/GameLogic/ParamDescName.h"
+#include "Engine/GameObj/GameObjHandle.h"
+#include "Engine/Hud/HUD3DObjHandle.h"
+#include "Engine/Hud/HUDWndHandle.h"
+#include "Engine/Package/EnvironmentHandle.h"
+#include "Engine/Package/StringHandle.h"
 
 #include <gtest/gtest.h>
 

@@ -50,6 +50,17 @@ public:
     // Largest side of a dynamic texture: the GPU samples no larger one.
     static constexpr uint32_t kDynamicTextureMaxSide = 1024;
 
+    // Called with the camera and its two transparency lists as the camera's
+    // octree pass starts (a test queues transparent entries or looks at the
+    // state the passes run in); null for none.
+    using OctreePassListener = void (*)(GRCamera* camera, GRTransparencyList* listA, GRTransparencyList* listB);
+    static OctreePassListener smpfnOctreePassListener;
+
+    // A package whose loading thread ended well becomes loaded (and leaves
+    // post-loading); so does every package still pending from calls that
+    // overlap this one. Main thread.
+    void PostLoadPackage(unsigned int index);
+
     // A dynamic texture of width x height rounded up to powers of two, four
     // bytes a pixel; -1 when the table is full, a side is above 1024 or no
     // memory can be had.

@@ -2,7 +2,9 @@
 
 #include <cstdio>
 
+#include "BaseUtils/Debug/BUAssert.h"
 #include "BaseUtils/Math/BURect.h"
+#include "BaseUtils/Multithread/BUScopedLock.h"
 #include "Engine/GEEngineMgr.h"
 #include "Engine/GameObj/GOCamera.h"
 #include "Engine/Graphics/3ds/Device/GRCmdBuffer.h"
@@ -14,7 +16,6 @@
 #include "Engine/Graphics/Cameras/GRCameraMgr.h"
 #include "Engine/Graphics/FX/GRDecalsMgr.h"
 #include "Engine/Graphics/GRGraphicsMgr.h"
-#include "Engine/Graphics/GRRenderPassesStandIn.h"
 #include "Engine/Graphics/3ds/Render/Effects/GRRenderProjectedDecals.h"
 #include "Engine/Graphics/3ds/Render/HUD/GRRenderHUD.h"
 #include "Engine/Graphics/3ds/Render/Movie/GRRenderMovie.h"
@@ -23,6 +24,8 @@
 #include "Engine/Hud/3ds/HUDMgrImp.h"
 #include "Engine/Movie/MVMovie.h"
 #include "Engine/Movie/MVMovieMgr.h"
+#include "Engine/Package/PKPackage.h"
+#include "Engine/Package/PKPackageMgr.h"
 
 namespace {
 
@@ -64,6 +67,35 @@ void RenderHUD(Screens_e screen, bool firstEye)
 }
 
 } // namespace
+
+GRGraphicsMgrImp::OctreePassListener GRGraphicsMgrImp::smpfnOctreePassListener = nullptr;
+
+namespace {
+
+void MarkPackageLoaded(unsigned int index)
+{
+    PKPackage* package = gpPackageMgrPtr != nullptr ? gpPackageMgrPtr->GetPackage(index) : nullptr;
+    if (package == nullptr)
+        return;
+    package->SetState(PKPackageBC::kStateLoaded);
+    package->ClearState(PKPackageBC::kStatePostLoading);
+}
+
+} // namespace
+
+void GRGraphicsMgrImp::PostLoadPackage(unsigned int index)
+{
+    {
+        BUScopedLock lock(mPendingPackagesCS);
+        BU_ASSERT(muiPendingPackageCount < kPendingPackageCapacity, "more overlapping post-loads than packages");
+        if (muiPendingPackageCount < kPendingPackageCapacity)
+            mauiPendingPackages[muiPendingPackageCount++] = index;
+    }
+    MarkPackageLoaded(index);
+    for (uint32_t i = 0; i < muiPendingPackageCount; ++i)
+        MarkPackageLoaded(mauiPendingPackages[i]);
+    muiPendingPackageCount = 0;
+}
 
 bool GRGraphicsMgrImp::InitPlatform()
 {
@@ -230,7 +262,8 @@ void GRGraphicsMgrImp::RenderCam(GRCamera* camera, unsigned passFlags)
     SetBloom(camera);
     SetFog(camera);
     if (passFlags & kPassOctrees) {
-        GRRenderPassesStandIn::RenderOctrees(camera, &listA, &listB);
+        if (smpfnOctreePassListener != nullptr)
+            smpfnOctreePassListener(camera, &listA, &listB);
         GROctreeImp::Render(camera, &listA, &listB);
     }
     if (passFlags & kPassObjects)

@@ -10,7 +10,10 @@
 #include "Engine/Movie/3ds/MvMovieDecoder.h"
 #include "Engine/Movie/3ds/MvMovieSound.h"
 #include "Engine/Movie/MVMovie.h"
-#include "Engine/Movie/MVResourcesStandIn.h"
+#include "Engine/Resources/CMResourceTypes.h"
+#include "Engine/Resources/RZBinaryData.h"
+#include "Engine/Resources/RZResourceMgr.h"
+#include "Engine/Resources/RZTexture.h"
 #include "nn/os.h"
 
 namespace {
@@ -100,18 +103,73 @@ void MVMovieImp::ResetClock()
     muiStallCounter = 0;
 }
 
+namespace {
+
+// A texture resource's discardable data is wanted at this priority while a
+// movie plays into it.
+constexpr RZResDiscardablePriority_e kTexturePriority = RZ_DISCARDABLE_PRIORITY_HIGH;
+
+// The live resource of the type with one more holder, or null.
+RZResource* AcquireResource(ResourceHandle handle, unsigned int type)
+{
+    RZResource* resource = RZResourceMgrBC::GetRes(handle, false);
+    if (resource != nullptr && resource->GetType() != type) {
+        resource->Release();
+        return nullptr;
+    }
+    return resource;
+}
+
+// A live and loaded texture resource, held and with its discardable data
+// wanted; texture is its texture, or while that is not present the texture
+// object it refreshes. Null when it cannot be played into.
+RZResource* AcquireTexture(ResourceHandle handle, GRTexture*& texture)
+{
+    texture = nullptr;
+    RZResource* resource = AcquireResource(handle, CM_RESOURCE_TEXTURE);
+    if (resource == nullptr)
+        return nullptr;
+    RZTexture* rz = static_cast<RZTexture*>(resource);
+    if ((resource->GetFlags() & RZResource::kFlagLoaded) != 0) {
+        texture = rz->GetTexture(false);
+        if (texture == nullptr) {
+            if (gpResourceMgrPtr != nullptr)
+                gpResourceMgrPtr->AddResToRefresh(rz, kTexturePriority, 0);
+            texture = rz->GetTextureObject();
+        }
+    }
+    if (texture == nullptr) {
+        resource->Release();
+        return nullptr;
+    }
+    if (gpResourceMgrPtr != nullptr)
+        gpResourceMgrPtr->AcquireDiscardableData(resource, kTexturePriority, false);
+    return resource;
+}
+
+void ReleaseTexture(RZResource* resource)
+{
+    if (resource == nullptr)
+        return;
+    if (gpResourceMgrPtr != nullptr)
+        gpResourceMgrPtr->ReleaseDiscardableData(resource, false);
+    resource->Release();
+}
+
+} // namespace
+
 bool MVMovieImp::InitMovie(bool loop)
 {
     ResetClock();
     mhMessageTarget = mActiveParams.mhRequester;
     mucDisplayMode = mActiveParams.mucDisplayMode;
     if (mhActiveResource != MovieParams::kNone) {
-        mpBinaryData = MVResourcesStandIn::AcquireBinaryData(mhActiveResource);
+        mpBinaryData = static_cast<RZBinaryData*>(AcquireResource(mhActiveResource, CM_RESOURCE_BINARY_DATA));
         if (mpBinaryData == nullptr)
             return false;
     }
     if (mActiveParams.mhTextureResource != MovieParams::kNone) {
-        mpTextureResource = MVResourcesStandIn::AcquireTexture(mActiveParams.mhTextureResource, mpTargetTexture);
+        mpTextureResource = AcquireTexture(mActiveParams.mhTextureResource, mpTargetTexture);
         if (mpTextureResource == nullptr)
             return false;
         mucDisplayMode = MovieParams::kDisplayIntoTexture;
@@ -247,9 +305,10 @@ void MVMovieImp::FreeResources()
         delete mpMovieTexture;
         mpMovieTexture = nullptr;
     }
-    MVResourcesStandIn::ReleaseTexture(mpTextureResource);
+    ReleaseTexture(mpTextureResource);
     mpTextureResource = nullptr;
-    MVResourcesStandIn::ReleaseBinaryData(mpBinaryData);
+    if (mpBinaryData != nullptr)
+        mpBinaryData->Release();
     mpBinaryData = nullptr;
     ClearFlags(kFlagStopping | kFlagPlaying | kFlagLoop);
     mpTargetTexture = nullptr;

@@ -5,7 +5,7 @@
 
 #include "Engine/Movie/3ds/GEMobiclipMalloc.h"
 #include "Engine/Movie/3ds/MVMovieBuffers.h"
-#include "Engine/Movie/MVResourcesStandIn.h"
+#include "Engine/Resources/RZBinaryData.h"
 #include "Engine/Streaming/STFile.h"
 #include "Engine/Streaming/STIOStream.h"
 #include "Engine/Streaming/STStreamMgr.h"
@@ -66,9 +66,11 @@ bool MvMovieFsReader::Open(const char* path)
 void MvMovieFsReader::UpdateStreaming()
 {
     if (muiFlags & kFlagResource) {
-        unsigned int size = 0;
-        if (muiSize == kUnknownSize && MVResourcesStandIn::GetBinaryData(mpResource, mpResourceData, size))
-            muiSize = size;
+        // The size is known once the resource's data is in memory.
+        if (muiSize == kUnknownSize && mpResource->GetData() != nullptr) {
+            mpResourceData = static_cast<const uint8_t*>(mpResource->GetData());
+            muiSize = mpResource->GetSize();
+        }
         return;
     }
     UpdateFromFile();

@@ -8,7 +8,6 @@
 #include "Engine/3ds/GEEngineMgrImp.h"
 #include "Engine/Audio2/ADAudio2Mgr.h"
 #include "Engine/GECallTrace.h"
-#include "Engine/SaveGame/3ds/SGRenameSaveFileStandIn.h"
 #include "nn/applet.h"
 #include "nn/fs.h"
 #include "nn/os.h"
@@ -279,7 +278,7 @@ uint8_t SGSaveGameMgrImp::ThreadFnSave()
     nn::fs::TryDeleteFile(tempPath);
     nn::Result result = WriteSaveFile(tempPath);
     if (result.IsSuccess())
-        result = SGRenameSaveFileStandIn::Replace(tempPath, path);
+        result = nn::fs::TryRenameFile(tempPath, path);
     if (result.IsFailure()) {
         nn::fs::TryDeleteFile(tempPath);
         return Fail(result);

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "Engine/GEHashValueTypesStandIn.h"
+#include "Engine/Package/StringHandle.h"
 #include "Gamelogic/Common/Base/BaseLogic.h"
 #include "Gamelogic/Common/HUD/AnimatedHUD.h"
 #include "Gamelogic/Main/Math/BXVector2.h"

@@ -8,6 +8,7 @@
 #include "Engine/Audio2/ADAudioTypes.h"
 #include "Engine/GameLogic/GLAPIAudio2.h"
 #include "Engine/GameObj/GameObjHandle.h"
+#include "Engine/Package/StringHandle.h"
 #include "Gamelogic/Common/Audio/AudioUtil.h"
 #include "Gamelogic/Common/Base/BaseLogic.h"
 

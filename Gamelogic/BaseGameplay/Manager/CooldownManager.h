@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "Engine/GEHashValueTypesStandIn.h"
 #include "Engine/GameObj/GameObjHandle.h"
+#include "Engine/Hud/HUDWndHandle.h"
 #include "Gamelogic/Common/Base/BaseLogic.h"
 
 struct BaseArgs;

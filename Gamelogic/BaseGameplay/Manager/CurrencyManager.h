@@ -10,8 +10,8 @@
 
 #include <cstdint>
 
-#include "Engine/GEHashValueTypesStandIn.h"
 #include "Engine/GameObj/GameObjHandle.h"
+#include "Engine/Package/StringHandle.h"
 #include "Gamelogic/Common/Base/BaseLogic.h"
 #include "Gamelogic/Main/Math/BXVector3.h"
 #include "Gamelogic/Main/Util/StaticArray.h"

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "Engine/GEHashValueTypesStandIn.h"
 #include "Engine/GameObj/GameObjHandle.h"
+#include "Engine/Package/EnvironmentHandle.h"
 #include "Gamelogic/BaseGameplay/Manager/DamageSurfaceDamage.h"
 #include "Gamelogic/Common/Base/BaseLogic.h"
 #include "Gamelogic/Main/Math/BXVector3.h"

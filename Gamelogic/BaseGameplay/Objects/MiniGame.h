@@ -8,9 +8,10 @@
 
 #include <cstdint>
 
-#include "Engine/GEHashValueTypesStandIn.h"
 #include "Engine/GameLogic/GLAPIHUD.h"
 #include "Engine/GameObj/GameObjHandle.h"
+#include "Engine/Hud/HUDWndHandle.h"
+#include "Engine/Package/StringHandle.h"
 #include "Gamelogic/Common/Base/BaseLogic.h"
 #include "Gamelogic/Common/HUD/AnimatedHUD.h"
 #include "Gamelogic/Common/HUD/HUD.h"

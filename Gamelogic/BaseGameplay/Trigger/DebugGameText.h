@@ -6,7 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "Engine/GEHashValueTypesStandIn.h"
+#include "Engine/Hud/HUDWndHandle.h"
+#include "Engine/Package/StringHandle.h"
 #include "Gamelogic/Common/Base/BaseLogic.h"
 
 struct BaseArgs;

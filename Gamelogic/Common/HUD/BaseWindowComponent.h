@@ -9,8 +9,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "Engine/GEHashValueTypesStandIn.h"
 #include "Engine/GameObj/GameObjHandle.h"
+#include "Engine/Hud/HUDWndHandle.h"
+#include "Engine/Package/StringHandle.h"
 #include "Gamelogic/Common/HUD/HUD.h"
 
 struct BaseArgs;

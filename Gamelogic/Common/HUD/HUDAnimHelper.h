@@ -6,8 +6,8 @@
 #include <cstdint>
 
 #include "BaseUtils/Math/BURect.h"
-#include "Engine/GEHashValueTypesStandIn.h"
 #include "Engine/GameObj/GameObjHandle.h"
+#include "Engine/Hud/HUDWndHandle.h"
 #include "Gamelogic/API/BaseObject.h"
 
 struct BaseArgs;

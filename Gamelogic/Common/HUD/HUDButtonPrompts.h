@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "Engine/GEHashValueTypesStandIn.h"
 #include "Engine/GameObj/GameObjHandle.h"
+#include "Engine/Package/StringHandle.h"
 #include "Gamelogic/Common/HUD/BaseHUDElement.h"
 
 struct ActionContext;

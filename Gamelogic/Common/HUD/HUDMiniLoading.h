@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "BaseUtils/Math/BUVector3.h"
-#include "Engine/GEHashValueTypesStandIn.h"
 #include "Engine/GameObj/GameObjHandle.h"
+#include "Engine/Package/StringHandle.h"
 #include "Gamelogic/Common/Base/BaseLogic.h"
 #include "Gamelogic/Common/HUD/HUD.h"
 

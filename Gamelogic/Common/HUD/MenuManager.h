@@ -7,8 +7,8 @@
 #include <cstdint>
 
 #include "BaseUtils/Debug/BUAssert.h"
-#include "Engine/GEHashValueTypesStandIn.h"
 #include "Engine/GameObj/GameObjHandle.h"
+#include "Engine/Hud/HUD3DObjHandle.h"
 #include "Gamelogic/Common/Base/BaseLogic.h"
 
 class MenuManager : public BaseLogic {

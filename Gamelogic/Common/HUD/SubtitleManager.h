@@ -9,8 +9,9 @@
 #include <cstdint>
 
 #include "Engine/Audio2/ADAudioTypes.h"
-#include "Engine/GEHashValueTypesStandIn.h"
+#include "Engine/GameObj/GameObjHandle.h"
 #include "Engine/Movie/MovieHandle.h"
+#include "Engine/Package/StringHandle.h"
 #include "Gamelogic/Common/Base/BaseLogic.h"
 #include "Gamelogic/Common/HUD/HUD.h"
 

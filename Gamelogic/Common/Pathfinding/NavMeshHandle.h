@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "Engine/GEHashValueTypesStandIn.h"
+#include "Engine/Package/EnvironmentHandle.h"
 
 struct NavMeshHandle {
     static constexpr EnvironmentHandle kNoEnvironment = 0xFFFFFFFFu;

@@ -5,7 +5,8 @@
 
 #include <cstdint>
 
-#include "Engine/GEHashValueTypesStandIn.h"
+#include "Engine/GameObj/GameObjHandle.h"
+#include "Engine/Package/StringHandle.h"
 #include "Engine/Resources/ResourceHandle.h"
 #include "Gamelogic/Common/Base/BaseLogic.h"
 

@@ -6,8 +6,9 @@
 
 #include <cstdint>
 
-#include "Engine/GEHashValueTypesStandIn.h"
 #include "Engine/GameObj/GameObjHandle.h"
+#include "Engine/Hud/HUDWndHandle.h"
+#include "Engine/Package/StringHandle.h"
 #include "Gamelogic/Common/HUD/AnimatedHUD.h"
 #include "Gamelogic/Common/HUD/MenuKit.h"
 #include "Gamelogic/Main/Math/BXVector2.h"

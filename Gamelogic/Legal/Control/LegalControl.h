@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "Engine/GEHashValueTypesStandIn.h"
+#include "Engine/Hud/HUDWndHandle.h"
 #include "Gamelogic/API/BaseObject.h"
 
 struct BaseArgs;

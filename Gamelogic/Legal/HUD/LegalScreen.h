@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-#include "Engine/GEHashValueTypesStandIn.h"
 #include "Engine/GameLogic/GLArgArray.h"
+#include "Engine/Hud/HUDWndHandle.h"
 #include "Gamelogic/API/BaseObject.h"
 
 struct BaseArgs;

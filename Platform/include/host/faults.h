@@ -18,7 +18,7 @@
 // Points consulted by this layer:
 //   fs:rom:mount fs:rom:open fs:rom:read
 //   fs:save:mount fs:save:format fs:save:open fs:save:read fs:save:write
-//   fs:save:flush fs:save:delete fs:save:dir fs:save:free
+//   fs:save:flush fs:save:delete fs:save:rename fs:save:dir fs:save:free
 //   (fs without a value: description 150, not accessible)
 //   sd:remove (the card is out while armed)   pl:get pl:use (the call fails)
 //   imgdb:mount imgdb:save imgdb:load imgdb:delete (the number is the

@@ -56,6 +56,9 @@ Result MountSaveData(const char* archiveName = "data:");
 Result FormatSaveData(int32_t maxFiles, int32_t maxDirectories, bool isDuplicateAll = false);
 Result GetArchiveFreeBytes(int64_t* freeBytes, const char* archiveName);
 Result TryDeleteFile(const char16_t* path);
+// Renames a file of the save archive in one step; a file already named
+// newPath is replaced, so a reader sees either the old file or the new one.
+Result TryRenameFile(const char16_t* currentPath, const char16_t* newPath);
 
 // "ROM:" or "data:".
 Result Unmount(const char* archiveName);

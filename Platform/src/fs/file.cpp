@@ -60,6 +60,22 @@ Result TryDeleteFile(const char16_t* path)
     return detail::SaveDelete(parsed.relative);
 }
 
+Result TryRenameFile(const char16_t* currentPath, const char16_t* newPath)
+{
+    detail::ArchivePath from;
+    detail::ArchivePath to;
+    if (const Result result = detail::ParseArchivePath(currentPath, from); result.IsFailure()) {
+        return result;
+    }
+    if (const Result result = detail::ParseArchivePath(newPath, to); result.IsFailure()) {
+        return result;
+    }
+    if (from.archive != detail::kArchiveSave || to.archive != detail::kArchiveSave) {
+        return ResultNotAccessible();
+    }
+    return detail::SaveRename(from.relative, to.relative);
+}
+
 // FileBase
 
 Result FileBase::TryGetSize(int64_t* size) const

@@ -53,6 +53,7 @@ Result SaveOpen(const std::string& relative, bool write, bool create, int32_t& f
 Result SaveCheckRoom(int32_t fd, int64_t position, size_t size);
 Result SaveList(const std::string& relative, std::vector<Entry>& entries);
 Result SaveDelete(const std::string& relative);
+Result SaveRename(const std::string& currentRelative, const std::string& newRelative);
 
 // SD card: scripted removal and insertion (the card stays absent without --sd).
 void SetSdInserted(bool inserted);

@@ -378,5 +378,33 @@ Result SaveDelete(const std::string& relative)
     return ResultSuccess();
 }
 
+Result SaveRename(const std::string& currentRelative, const std::string& newRelative)
+{
+    if (const Result injected = host::Faults().CheckFs("fs:save:rename"); injected.IsFailure()) {
+        return injected;
+    }
+    SaveState& save = Save();
+    std::lock_guard lock(save.mutex);
+    if (!save.mounted) {
+        return ResultNotAccessible();
+    }
+    if (!IsArchiveFileName(currentRelative) || !IsArchiveFileName(newRelative)) {
+        return ResultNotFound();
+    }
+    const std::string from = save.dir + "/" + currentRelative;
+    if (!IsRegularFile(from)) {
+        return ResultNotFound();
+    }
+    const std::string to = save.dir + "/" + newRelative;
+    struct stat info {};
+    if (lstat(to.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+        return ResultNotAccessible();
+    }
+    if (rename(from.c_str(), to.c_str()) != 0) {
+        return ResultNotAccessible();
+    }
+    return ResultSuccess();
+}
+
 } // namespace detail
 } // namespace nn::fs

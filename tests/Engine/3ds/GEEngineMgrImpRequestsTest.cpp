@@ -14,9 +14,10 @@
 #include "Engine/Memory/MemoryTestFixture.h"
 #include "Engine/Movie/MVMovie.h"
 #include "Engine/Movie/MVMovieMgr.h"
-#include "Engine/Movie/MVResourcesStandIn.h"
 #include "Engine/Package/PKPackageLoadingThread.h"
 #include "Engine/Package/PKPackageMgr.h"
+#include "Engine/Resources/RZBinaryData.h"
+#include "Engine/Resources/RZResourceMgrBC.h"
 #include "Engine/SaveGame/SGSaveGameMgrImp.h"
 #include "host/applet.h"
 #include "host/gpu.h"
@@ -390,15 +391,21 @@ TEST_F(GEEngineMgrImpRequestsTest, ThrottlingSleepsFollowTheLoadingScreenMoviesA
 {
     // One manager with a movie starting (from a resource that never
     // finishes loading), one with none.
-    struct Unloaded : MVResourcesStandIn::Hooks {
-        RZBinaryData* AcquireBinaryData(ResourceHandle) override { return reinterpret_cast<RZBinaryData*>(this); }
-        RZResource* AcquireTexture(ResourceHandle, GRTexture*&) override { return nullptr; }
-        void ReleaseBinaryData(RZBinaryData*) override {}
-        void ReleaseTexture(RZResource*) override {}
-    } unloaded;
-    MVResourcesStandIn::SetHooks(&unloaded);
+    RZBinaryData::StaticInit();
+    RZBinaryData* unloaded = new RZBinaryData(0xB1D);
+    unloaded->Get();
+    unloaded->SetHandle(RZResourceMgrBC::TakeHandle(unloaded));
+    // Outlives the movie that holds it.
+    struct Held {
+        RZBinaryData* mpResource;
+        ~Held()
+        {
+            mpResource->Release();
+            delete mpResource;
+        }
+    } held{unloaded};
     MVMovieMgr activeMovies;
-    activeMovies.GetMovie(0)->PlayFromResource(0x00020001, MovieParams());
+    activeMovies.GetMovie(0)->PlayFromResource(unloaded->GetHandle(), MovieParams());
     activeMovies.Update(0.0f);
     ASSERT_TRUE(activeMovies.IsAnyMovieStartingOrPlaying());
     MVMovieMgr idleMovies;
@@ -436,7 +443,6 @@ TEST_F(GEEngineMgrImpRequestsTest, ThrottlingSleepsFollowTheLoadingScreenMoviesA
     }
     gpMovieMgr = nullptr;
     gpPackageMgrPtr = nullptr;
-    MVResourcesStandIn::SetHooks(nullptr);
 }
 
 TEST_F(GEEngineMgrImpRequestsTest, SysClockGivesTheDateWithItsWeekDay)

@@ -9,12 +9,14 @@
 
 #include <gtest/gtest.h>
 
-#include "Engine/3ds/GEStreetPassIconStandIn.h"
 #include "Engine/3ds/GEStreetPassMgr.h"
 #include "Engine/GameLogic/GLFakeEngine.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgr.h"
+#include "Engine/Graphics/GRTexture.h"
 #include "Engine/Memory/MemoryTestFixture.h"
+#include "Engine/Resources/RZResourceMgrBC.h"
+#include "Engine/Resources/RZTexture.h"
 #include "host/cec.h"
 #include "host/faults.h"
 #include "host_runtime.h"
@@ -26,11 +28,9 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-constexpr ResourceHandle kBoxIcon = 0x00010001;
-constexpr ResourceHandle kMessageIcon = 0x00020001;
 constexpr nn::cec::TitleId kTitle = nn::cec::MakeCecTitleId(GEStreetPassMgr::kDefaultTitleUniqueId);
-const uint8_t kIconBytes[] = {9, 8, 7, 6};
-const uint8_t kMessageIconBytes[] = {1, 1, 2, 3, 5};
+const Bytes kIconBytes = {9, 8, 7, 6};
+const Bytes kMessageIconBytes = {1, 1, 2, 3, 5};
 constexpr auto kInbox = nn::cec::CEC_BOXTYPE_INBOX;
 constexpr auto kOutbox = nn::cec::CEC_BOXTYPE_OUTBOX;
 
@@ -42,9 +42,11 @@ protected:
         host::Cec().Reset();
         host::Cec().SetMemoryStore(true);
         host::Faults().Clear();
-        GEStreetPassIconStandIn::Reset();
-        GEStreetPassIconStandIn::Register(kBoxIcon, kIconBytes, sizeof(kIconBytes));
-        GEStreetPassIconStandIn::Register(kMessageIcon, kMessageIconBytes, sizeof(kMessageIconBytes));
+        RZTexture::StaticInit();
+        mBoxIcon.Make(kIconBytes);
+        mMessageIcon.Make(kMessageIconBytes);
+        shBoxIcon = mBoxIcon.Handle();
+        shMessageIcon = mMessageIcon.Handle();
         SetEngineMemoryMgr(mpMgr);
         mLogic = std::make_unique<GLFakeLogicMgr>();
         gpLogicMgrPtr = mLogic.get();
@@ -56,7 +58,7 @@ protected:
         mObjects->Register(mReceiver);
         mMgr = std::make_unique<GEStreetPassMgr>();
         mMgr->SetLogicReceiver(mReceiver->GetHandle());
-        mMgr->SetBoxIcon(kBoxIcon);
+        mMgr->SetBoxIcon(shBoxIcon);
         const char16_t name[GEStreetPassMgr::kBoxNameChars] = u"Test box";
         mMgr->SetBoxName(name);
         const uint8_t key[GEStreetPassMgr::kHmacKeySize] = {};
@@ -75,7 +77,8 @@ protected:
         SetEngineMemoryMgr(nullptr);
         host::Faults().Clear();
         host::Cec().Reset();
-        GEStreetPassIconStandIn::Reset();
+        mBoxIcon.Free();
+        mMessageIcon.Free();
         MemoryTest::TearDown();
     }
 
@@ -147,13 +150,56 @@ protected:
         return message;
     }
 
-    int Write(Bytes& body, uint16_t tag = 5, ResourceHandle icon = kMessageIcon)
+    int Write(Bytes& body, uint16_t tag = 5, ResourceHandle icon = shMessageIcon)
     {
         const StreetPassMessage message = MessageRecord(tag);
         return mMgr->ExecuteMessageWriteOperation(kOutbox, message, body.data(), static_cast<unsigned>(body.size()),
                                                   icon, u"text");
     }
 
+    // A loaded texture resource whose pixels are the bytes; the test holds it.
+    struct Icon {
+        Bytes mPixels;
+        GRTexture mTexture;
+        RZTexture* mpResource = nullptr;
+
+        void Make(const Bytes& pixels)
+        {
+            mPixels = pixels;
+            mTexture.SetTextureHeader(CMTextureHeader3DS{}, static_cast<unsigned>(mPixels.size()));
+            mTexture.SetTextureData(mPixels.data());
+            mpResource = new RZTexture(RZResource::kUnnamed);
+            mpResource->Get();
+            mpResource->SetHandle(RZResourceMgrBC::TakeHandle(mpResource));
+            mpResource->SetFlags(RZResource::kFlagLoaded);
+            mpResource->SetOverrideTexture(&mTexture);
+        }
+        ResourceHandle Handle() const { return mpResource->GetHandle(); }
+        void SetLoaded(bool loaded)
+        {
+            if (loaded)
+                mpResource->SetFlags(RZResource::kFlagLoaded);
+            else
+                mpResource->ClearFlags(RZResource::kFlagLoaded);
+        }
+        // Holders besides the test's own.
+        int32_t GetRefCount() const { return mpResource->GetRefCount() - 1; }
+        void Free()
+        {
+            mpResource->SetOverrideTexture(nullptr);
+            mTexture.SetTextureData(nullptr);
+            mpResource->Release();
+            delete mpResource;
+            mpResource = nullptr;
+        }
+    };
+
+    // The icons' handles, for default arguments.
+    static inline ResourceHandle shBoxIcon = 0;
+    static inline ResourceHandle shMessageIcon = 0;
+
+    Icon mBoxIcon;
+    Icon mMessageIcon;
     std::unique_ptr<GLFakeLogicMgr> mLogic;
     std::unique_ptr<GOGameObjMgr> mObjects;
     GOGameObj* mReceiver = nullptr;
@@ -170,7 +216,7 @@ TEST_F(GEStreetPassMgrTest, BoxIsCreatedAndMessagesRoundTrip)
     EXPECT_EQ(created.miMessageID, kNoStreetPassMessageID);
     EXPECT_EQ(created.mpData, nullptr);
     ASSERT_TRUE(host::Cec().HasBox(kTitle));
-    EXPECT_EQ(host::Cec().BoxIcon(kTitle), Bytes(kIconBytes, kIconBytes + sizeof(kIconBytes)));
+    EXPECT_EQ(host::Cec().BoxIcon(kTitle), kIconBytes);
     EXPECT_EQ(host::Cec().BoxName(kTitle), u"Test box");
     EXPECT_EQ(Run(STREETPASS_OP_OPEN_BOX).mucResult, STREETPASS_RESULT_SUCCESS);
 
@@ -185,7 +231,7 @@ TEST_F(GEStreetPassMgrTest, BoxIsCreatedAndMessagesRoundTrip)
     EXPECT_EQ(written.mpData, body.data());
     EXPECT_EQ(written.muiDataSize, 4u);
     EXPECT_EQ(host::Cec().MessageCount(kTitle, kOutbox), 1u);
-    EXPECT_EQ(GEStreetPassIconStandIn::GetRefCount(kMessageIcon), 0);
+    EXPECT_EQ(mMessageIcon.GetRefCount(), 0);
 
     unsigned count = 0;
     uint16_t tag = 0;
@@ -263,7 +309,7 @@ TEST_F(GEStreetPassMgrTest, RefusedRequestsPostResultTwoAtOnce)
     EXPECT_EQ(Last().mucOperation, STREETPASS_OP_OPEN_BOX);
     EXPECT_EQ(Last().mucResult, STREETPASS_RESULT_FAILED);
     EXPECT_EQ(mMgr->ExecuteBoxOperation(STREETPASS_OP_DELETE_BOX_BY_TITLE), GEStreetPassMgr::kRequestRefused);
-    GEStreetPassIconStandIn::SetLoaded(kMessageIcon, false);
+    mMessageIcon.SetLoaded(false);
     EXPECT_EQ(Write(body), GEStreetPassMgr::kRequestRefused);
     EXPECT_EQ(Write(body, 0, 0x12345678), GEStreetPassMgr::kRequestRefused);
     EXPECT_EQ(host::Cec().ScanningStarts(), starts);
@@ -400,7 +446,7 @@ TEST_F(GEStreetPassMgrTest, InjectedFailuresEndOperationsWithTheirResult)
         EXPECT_TRUE(host::Cec().IsScanning()) << c.rule;
     }
     EXPECT_EQ(host::Cec().MessageCount(kTitle, kOutbox), 0u);
-    EXPECT_EQ(GEStreetPassIconStandIn::GetRefCount(kMessageIcon), 0);
+    EXPECT_EQ(mMessageIcon.GetRefCount(), 0);
 }
 
 // The second request of a frame finds the first in flight; the first
@@ -420,7 +466,7 @@ TEST_F(GEStreetPassMgrTest, OneOperationAtATimeWithItsIconHeld)
     Bytes body(4);
     ASSERT_EQ(Write(body), GEStreetPassMgr::kRequestQueued);
     clock->WaitForSleeper();
-    EXPECT_EQ(GEStreetPassIconStandIn::GetRefCount(kMessageIcon), 1);
+    EXPECT_EQ(mMessageIcon.GetRefCount(), 1);
     EXPECT_FALSE(host::Cec().IsScanning());
     const size_t before = Results().size();
     EXPECT_EQ(Write(body), GEStreetPassMgr::kRequestRefused);
@@ -428,12 +474,12 @@ TEST_F(GEStreetPassMgrTest, OneOperationAtATimeWithItsIconHeld)
     ASSERT_EQ(Results().size(), before + 2);
     EXPECT_EQ(Last().mucResult, STREETPASS_RESULT_FAILED);
 
-    GEStreetPassIconStandIn::SetLoaded(kMessageIcon, false);
+    mMessageIcon.SetLoaded(false);
     clock->Open();
     host::Cec().WaitScanningStarts(++mJobs);
     EXPECT_EQ(Last().mucOperation, STREETPASS_OP_WRITE_MESSAGE);
     EXPECT_EQ(Last().mucResult, STREETPASS_RESULT_FAILED);
-    EXPECT_EQ(GEStreetPassIconStandIn::GetRefCount(kMessageIcon), 0);
+    EXPECT_EQ(mMessageIcon.GetRefCount(), 0);
     EXPECT_EQ(host::Cec().MessageCount(kTitle, kOutbox), 0u);
     // The token is back.
     EXPECT_EQ(Run(STREETPASS_OP_COMMIT_BOX).mucResult, STREETPASS_RESULT_SUCCESS);

@@ -5,6 +5,7 @@
 
 #include "Engine/Animation/ANAnimationHandler.h"
 #include "Engine/Animation/TreeStruct/ANBlender.h"
+#include "Engine/GameLogic/GLLogicInstance.h"
 #include "Engine/Resources/RZAnimTree.h"
 #include "support/writer/AnimWriter.h"
 #include "Engine/GameObj/GO3dObj.h"
@@ -469,6 +470,40 @@ TEST_F(GO3dObjTest, SeenObjectsAndSeenHalosReadTheVisibleCurve)
         entry->muiVisibleCamMask = c.seenMask;
         entry->muiOccludedCamMask = c.haloMask;
         EXPECT_EQ(Animated(object, 0.25f) != 0, c.updated) << c.name;
+        object->Unregister(false);
+    }
+}
+
+// A logic on a rendered object throttles by what its last render left on
+// the clip entry: seen by an active camera, and the nearest camera's distance.
+TEST_F(GO3dObjTest, ItsLogicReadsTheClipEntryAsTheExistingClippingDistance)
+{
+    TestRenderCameras cameras;
+    cameras.Place(0, BUVector3(0, 0, 0), 1.0f);
+    cameras.mMgr.Clip();
+    ASSERT_EQ(cameras.mMgr.GetMainCamVisibilityMask(), 0x1u);
+    const struct {
+        const char* name;
+        uint16_t seenMask;
+        float distance;
+        bool found;
+        bool visible;
+    } cases[] = {
+        {"seen by the active camera", 1, 12.0f, true, true},
+        {"seen by an inactive camera", 2, 12.0f, true, false},
+        {"never measured", 1, FLT_MAX, false, true},
+    };
+    for (const auto& c : cases) {
+        GO3dObj* object = Throttled(FlatCurves(1.0f, 0.0f), c.distance);
+        object->flags |= GOGameObj::kFlagsFullyActive;
+        object->clipSphere.GetEntry()->muiVisibleCamMask = c.seenMask;
+        GLLogicInstance* logic = new GLLogicInstance;
+        object->AddLogicInstance(logic);
+        bool visible = !c.visible;
+        float distance = 0.0f;
+        EXPECT_EQ(logic->UseExistingClippingDistance(visible, distance), c.found) << c.name;
+        EXPECT_EQ(visible, c.visible) << c.name;
+        EXPECT_EQ(distance, c.distance) << c.name;
         object->Unregister(false);
     }
 }

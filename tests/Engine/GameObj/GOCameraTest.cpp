@@ -6,7 +6,8 @@
 
 #include "Engine/GameObj/CMChunkGORecords.h"
 #include "Engine/GameObj/GOCamera.h"
-#include "Engine/GameObj/GOScreenStandIn.h"
+#include "Engine/Graphics/GRGraphicsMgr.h"
+#include "Engine/Graphics/GRScreens.h"
 #include "GOGameObjTestFixture.h"
 #include "support/writer/GameObjTypeWriter.h"
 
@@ -77,12 +78,47 @@ TEST_F(GOCameraTest, RenderUpdateOnlyEverSetsTheChangedFlag)
 TEST_F(GOCameraTest, TheScreensDefaultAspectIsStoredAsFollowTheScreen)
 {
     GOCamera camera(0);
-    camera.SetAspectRatio(GOScreenStandIn::GetDefaultAspectRatio(0));
+    camera.SetAspectRatio(400.0f / 240.0f);
     EXPECT_EQ(camera.aspectRatio, GOCameraBC::kDefaultAspectRatio);
-    camera.screen = GOScreenStandIn::kLowerScreen;
+    camera.screen = SCREEN_BOTTOM;
     EXPECT_EQ(camera.GetAspectRatio(), 320.0f / 240.0f);
     camera.SetAspectRatio(2.0f);
     EXPECT_EQ(camera.GetAspectRatio(), 2.0f);
+}
+
+// A graphics manager whose screens have the sizes a test gives them.
+class SizedScreens : public GRGraphicsMgr {
+public:
+    using GRGraphicsMgrBase::SetScreenParams;
+};
+
+TEST_F(GOCameraTest, TheViewportAndDefaultAspectFollowTheScreenSizesTheGraphicsManagerPublishes)
+{
+    auto graphics = std::make_unique<SizedScreens>();
+    gpGraphicsMgrPtr = graphics.get();
+    graphics->SetScreenParams(SCREEN_TOP, 200, 100);
+    graphics->SetScreenParams(SCREEN_BOTTOM, 160, 120);
+    struct Case {
+        uint8_t screen;
+        GOCameraRect pixels;
+        float aspect;
+    };
+    // A screen past the lower one, as a camera record may name it, reads as the upper.
+    const Case cases[] = {
+        {SCREEN_TOP, {100.0f, 0.0f, 100.0f, 100.0f}, 2.0f},
+        {SCREEN_BOTTOM, {80.0f, 0.0f, 80.0f, 120.0f}, 160.0f / 120.0f},
+        {5, {100.0f, 0.0f, 100.0f, 100.0f}, 2.0f},
+    };
+    for (const Case& c : cases) {
+        GOCamera camera(0);
+        EXPECT_EQ(camera.pixelRect, (GOCameraRect{0.0f, 0.0f, 200.0f, 100.0f}));
+        camera.screen = c.screen;
+        camera.viewRect = GOCameraRect{0.5f, 0.0f, 0.5f, 1.0f};
+        camera.RenderUpdate();
+        EXPECT_EQ(camera.pixelRect, c.pixels) << int(c.screen);
+        EXPECT_EQ(camera.GetAspectRatio(), c.aspect) << int(c.screen);
+    }
+    gpGraphicsMgrPtr = nullptr;
 }
 
 TEST_F(GOCameraTest, CopyTakesTheViewButRendersToScreenZeroWithEveryCamera)

@@ -3,6 +3,7 @@
 // update and reloads that keep the particles.
 #include <cfloat>
 
+#include "Engine/GameLogic/GLLogicInstance.h"
 #include "Engine/GameObj/APIEmitterField_Base.h"
 #include "Engine/GameObj/EmissionParams.h"
 #include "Engine/Graphics/Clipping/GRClipTreeNode.h"
@@ -201,6 +202,29 @@ TEST_F(GOEmitterTest, ReloadKeepsTheFirstSavedParticlesThatFitTheNewRing)
         EXPECT_EQ(e.particles[0].position, first) << c.capacity;
         EXPECT_EQ(backup.particles, nullptr);
     }
+    emitter->Unregister(false);
+}
+
+// The emitter's logic throttles by what the last render left on its box.
+TEST_F(GOEmitterTest, ItsLogicReadsTheClipBoxAsTheExistingClippingDistance)
+{
+    TypeLiving(100.0f, 100.0f);
+    mCameras->Place(0, BUVector3(0, 0, 0), 1.0f);
+    mCameras->mMgr.Clip();
+    ASSERT_EQ(mCameras->mMgr.GetMainCamVisibilityMask(), 0x1u);
+    GOEmitter* emitter = Registered({Emission(10.0f, 10)});
+    ASSERT_NE(emitter->logicInstances, nullptr);
+    GRClipEntryBoxObj* entry = emitter->clipBox.GetEntry();
+    entry->muiVisibleCamMask = 1;
+    entry->mfNearestDistance = 30.0f;
+    bool visible = false;
+    float distance = 0.0f;
+    EXPECT_TRUE(emitter->logicInstances->UseExistingClippingDistance(visible, distance));
+    EXPECT_TRUE(visible);
+    EXPECT_EQ(distance, 30.0f);
+    entry->muiVisibleCamMask = 2;
+    EXPECT_TRUE(emitter->logicInstances->UseExistingClippingDistance(visible, distance));
+    EXPECT_FALSE(visible);
     emitter->Unregister(false);
 }
 

@@ -37,7 +37,7 @@ protected:
         mLowerText = TextWindow(HUDWindowBC::kLowerRoot);
         GRRenderHUDText::smpfnHook = [](HUDTextWindow* text, unsigned, unsigned*) {
             const float m = GRRenderHUD::msfParallaxMultiplier;
-            GRFrameTraceStandIn::Record("HUDText", text, m < 0.0f ? 1u : m > 0.0f ? 2u : 0u);
+            TraceCall("HUDText", text, m < 0.0f ? 1u : m > 0.0f ? 2u : 0u);
         };
     }
 
@@ -221,7 +221,7 @@ TEST_F(GRGraphicsMgrFrameTest, ACameraRenderDrawsItsPassesInOrderAndTransparency
 {
     static int sNearA = 0, sFarB = 0;
     static uint8_t sFogModeInPasses = 0;
-    GRRenderPassesStandIn::smpfnQueueHook = [](GRCamera*, GRTransparencyList* a, GRTransparencyList* b) {
+    smpfnQueueHook = [](GRCamera*, GRTransparencyList* a, GRTransparencyList* b) {
         sFogModeInPasses = GRCmdBufferMgr::mspActiveCmdBuffer->mCache.mFB.fogMode;
         TransSortEntry entry;
         entry.mucKind = TransSortEntry::k3dObject;
@@ -234,7 +234,7 @@ TEST_F(GRGraphicsMgrFrameTest, ACameraRenderDrawsItsPassesInOrderAndTransparency
     };
     // The transparent parts are drawn through the objects' own Render.
     GRObjectDraw::smpfnDraw = [](GO3dObj* object, unsigned, GRCamera*, float, unsigned, unsigned) {
-        GRFrameTraceStandIn::Record("Render3dObject", object);
+        TraceCall("Render3dObject", object);
     };
     gpGraphicsMgrPtr->SetCurrentScreen(SCREEN_TOP);
     GRCmdBufferMgr::mspActiveCmdBuffer = mUpper->GetCmdBuffer();

@@ -151,7 +151,7 @@ TEST_F(GRParticleFrameTest, TheDumpedFrameMatchesTheApprovedPicture)
     GOEmitter& copy = mParticles.Instance(jet);
     copy.worldMatrix.SetRow(BUMatrix::kTranslationRow, BUVector3(4.5f, 0.0f, 0.0f));
     smQueued = {&jet, &flames, &plume, &copy};
-    GRRenderPassesStandIn::smpfnQueueHook = &Queue;
+    smpfnQueueHook = &Queue;
 
     for (int frame = 0; frame < kFrames; ++frame)
         gpGraphicsMgrPtr->Render();

@@ -214,7 +214,7 @@ TEST_F(GRRenderEffectsTest, EmittersAreQueuedUnlessASkipRuleHolds)
 TEST_F(GRRenderEffectsTest, EveryPassOfACameraRunsInOrder)
 {
     static int sNearA = 0, sFarB = 0;
-    GRRenderPassesStandIn::smpfnQueueHook = [](GRCamera*, GRTransparencyList* a, GRTransparencyList* b) {
+    smpfnQueueHook = [](GRCamera*, GRTransparencyList* a, GRTransparencyList* b) {
         TransSortEntry entry;
         entry.mucKind = TransSortEntry::k3dObject;
         entry.mpObject = &sNearA;
@@ -224,7 +224,7 @@ TEST_F(GRRenderEffectsTest, EveryPassOfACameraRunsInOrder)
         b->Add(entry);
     };
     GRObjectDraw::smpfnDraw = [](GO3dObj* object, unsigned, GRCamera*, float, unsigned, unsigned) {
-        GRFrameTraceStandIn::Record("Render3dObject", object);
+        TraceCall("Render3dObject", object);
     };
     GOEmitter& emitter = Emitter(kActive, Forward() * 3.0f);
     GRMotionTrail& trail = Trail(Forward() * -3.0f);

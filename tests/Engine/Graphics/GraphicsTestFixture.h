@@ -17,11 +17,9 @@
 #include "Engine/Graphics/3ds/Device/GRCmdBufferMgr.h"
 #include "Engine/Graphics/Cameras/3ds/GRMainCamera.h"
 #include "Engine/Graphics/Cameras/GRCameraMgr.h"
-#include "Engine/Graphics/GRFrameTraceStandIn.h"
 #include "Engine/Graphics/GRGraphicsMgr.h"
 #include "Engine/Graphics/3ds/Render/HUD/GRRenderHUD.h"
 #include "Engine/Graphics/GRObjectDraw.h"
-#include "Engine/Graphics/GRRenderPassesStandIn.h"
 #include "host/applet.h"
 #include "host/gpu.h"
 #include "nngx.h"
@@ -50,15 +48,17 @@ protected:
         gpGraphicsMgrPtr = new (mStorage) GRGraphicsMgr();
         ASSERT_TRUE(gpGraphicsMgrPtr->Init());
         gpCameraMgrPtr = new (mCameraMgrStorage) GRCameraMgr();
-        GRFrameTraceStandIn::SetListener(&Listen, this);
+        spTracing = this;
+        GRGraphicsMgrImp::smpfnOctreePassListener = &OctreePass;
     }
 
     void TearDown() override
     {
-        GRFrameTraceStandIn::SetListener(nullptr, nullptr);
+        GRGraphicsMgrImp::smpfnOctreePassListener = nullptr;
+        spTracing = nullptr;
         GRRenderHUD::msbUpperHUDStereo = false;
         GRRenderHUD::msfParallaxMultiplier = 0.0f;
-        GRRenderPassesStandIn::smpfnQueueHook = nullptr;
+        smpfnQueueHook = nullptr;
         GRObjectDraw::smpfnDraw = GRObjectDraw::kDefaultDraw;
         // Both hold memory of the engine's heaps, which go with the test.
         std::vector<std::unique_ptr<GameCamera>>().swap(mCameras);
@@ -81,10 +81,28 @@ protected:
         MemoryTest::TearDown();
     }
 
-    static void Listen(const char* call, const void* who, unsigned arg, void* cookie)
+    // Reports one call to the running test's trace. who: the camera, HUD
+    // window or list concerned (null for none); arg: an output, slot, eye or
+    // screen number, 0 when the call has none.
+    static void TraceCall(const char* call, const void* who = nullptr, unsigned arg = 0)
     {
-        static_cast<GraphicsTest*>(cookie)->mTrace.push_back({call, who, arg});
+        if (spTracing != nullptr)
+            spTracing->mTrace.push_back({call, who, arg});
     }
+
+    // What a test does as a camera's octree pass starts: queue transparent
+    // entries or look at the state the passes run in.
+    using QueueHook = void (*)(GRCamera* camera, GRTransparencyList* listA, GRTransparencyList* listB);
+    static inline QueueHook smpfnQueueHook = nullptr;
+
+    static void OctreePass(GRCamera* camera, GRTransparencyList* listA, GRTransparencyList* listB)
+    {
+        TraceCall("RenderOctrees", camera);
+        if (smpfnQueueHook != nullptr)
+            smpfnQueueHook(camera, listA, listB);
+    }
+
+    static inline GraphicsTest* spTracing = nullptr;
 
     // A game camera (active, at the origin, covering view of its screen)
     // made the main camera of the screen; its render camera is returned.

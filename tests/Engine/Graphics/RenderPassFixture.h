@@ -193,11 +193,9 @@ protected:
         camera->GetCmdBuffer()->CurrentList().BindCurrent();
         spCheck = &check;
         spCamera = camera;
-        GRRenderPassesStandIn::smpfnQueueHook = [](GRCamera*, GRTransparencyList*, GRTransparencyList*) {
-            (*spCheck)(spCamera);
-        };
+        smpfnQueueHook = [](GRCamera*, GRTransparencyList*, GRTransparencyList*) { (*spCheck)(spCamera); };
         gpGraphicsMgrPtr->RenderCam(camera, GRGraphicsMgrImp::kPassOctrees);
-        GRRenderPassesStandIn::smpfnQueueHook = nullptr;
+        smpfnQueueHook = nullptr;
         GRCmdBufferMgr::mspActiveCmdBuffer = active;
     }
 

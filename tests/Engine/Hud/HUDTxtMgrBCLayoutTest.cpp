@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Engine/Hud/MaterialText3DInfoStandIn.h"
+#include "Engine/Graphics/MaterialText3DInfo.h"
 #include "HUDTextResources.h"
 #include "HUDTxtTestFixture.h"
 
@@ -385,7 +385,7 @@ TEST_F(HUDTxtMgrBCLayoutTest, MaterialText)
     RZTextStyleTestAccess::SetScale(mStyle, 2.0f, 3.0f);
     RZTextStyleTestAccess::SetAlignments(mStyle, TextInfo::kRight, 0);
     RZTextStyleTestAccess::SetColour(mStyle, BUVector4(0.5f, 0.5f, 0.5f, 1.0f));
-    MaterialText3DInfoStandIn material;
+    MaterialText3DInfo material;
     material.mpStyle = &mStyle;
     material.mfWidth = 64.0f;
     material.mfHeight = 32.0f;
@@ -408,8 +408,8 @@ TEST_F(HUDTxtMgrBCLayoutTest, MaterialText)
     EXPECT_EQ(info.maAlternateColours[3], BUVector4(1.0f, 0.0f, 1.0f, 1.0f));
     EXPECT_EQ(info.mfVerticalOffset, 0.5f);
 
-    material.muiFlags = MaterialText3DInfoStandIn::kOwnScale | MaterialText3DInfoStandIn::kOwnColour |
-                        MaterialText3DInfoStandIn::kOwnAlignments;
+    material.muiFlags =
+        MaterialText3DInfo::kOwnScale | MaterialText3DInfo::kOwnColour | MaterialText3DInfo::kOwnAlignments;
     Texts().FillTextInfoFromMaterial(info, &text, &material);
     EXPECT_EQ(info.mafScale[1], 0.25f);
     EXPECT_EQ(info.muiHAlign, TextInfo::kCentre);

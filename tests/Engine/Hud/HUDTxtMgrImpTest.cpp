@@ -6,11 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include "Engine/Audio2/ADSubtitleInfos2.h"
 #include "Engine/GameLogic/GLFakeEngine.h"
 #include "Engine/GameLogic/GLPostedMessage.h"
 #include "Engine/GameObj/GOGameObjTestFixture.h"
 #include "Engine/Hud/3ds/HUDTxtMgrImp.h"
-#include "Engine/Hud/ADSubtitleInfos2StandIn.h"
 #include "HUDTestStrings.h"
 
 namespace HUDTxtMgrImpTest_cpp {
@@ -67,7 +67,7 @@ protected:
 
 TEST_F(HUDTxtSubtitleTest, SoundSubtitleIsPostedWithTheFirstPartsTimes)
 {
-    const ADSubtitleInfos2StandIn info{0x00600000, 0x5EC0};
+    const ADSubtitleInfos2 info{0x00600000, 0x5EC0};
     mTexts->CheckForSubtitle2(info, 0xA0D10, 0x00070001, 9);
     EXPECT_TRUE(Posted().empty()) << "no subtitle object yet";
 

@@ -10,6 +10,8 @@
 #include "Engine/Graphics/GRTexture.h"
 #include "Engine/Hud/HUDTestStrings.h"
 #include "Engine/Movie/MovieTestFixture.h"
+#include "Engine/Resources/RZResourceMgrBC.h"
+#include "Engine/Resources/RZTexture.h"
 #include "host/host.h"
 
 namespace MVMovieTest_cpp {
@@ -530,31 +532,23 @@ TEST_F(MVMovieTest, LoopingMovieOnItsOwnClockWrapsAndCountsLoops)
 TEST_F(MVMovieTest, MovieIntoATextureResourceDrawsIntoItsTexture)
 {
     Mount({{"intro.moflex", SilentMovie(6)}});
-    struct Textures : MVResourcesStandIn::Hooks {
-        RZBinaryData* AcquireBinaryData(ResourceHandle) override { return nullptr; }
-        RZResource* AcquireTexture(ResourceHandle handle, GRTexture*& texture) override
-        {
-            mhAsked = handle;
-            texture = &mTexture;
-            return reinterpret_cast<RZResource*>(&mTexture);
-        }
-        void ReleaseBinaryData(RZBinaryData*) override {}
-        void ReleaseTexture(RZResource*) override { ++miReleases; }
-        GRTexture mTexture;
-        ResourceHandle mhAsked = 0;
-        int miReleases = 0;
-    } textures;
+    GRTexture target;
     CMTextureHeader3DS header;
     header.muiWidth = 256;
     header.muiHeight = 128;
-    textures.mTexture.SetTextureHeader(header, 0);
-    MVResourcesStandIn::SetHooks(&textures);
+    target.SetTextureHeader(header, 0);
+    RZTexture::StaticInit();
+    RZTexture* resource = new RZTexture(0x7E57);
+    resource->Get();
+    resource->SetHandle(RZResourceMgrBC::TakeHandle(resource));
+    resource->SetFlags(RZResource::kFlagLoaded);
+    resource->SetOverrideTexture(&target);
     MovieParams params = Params();
-    params.mhTextureResource = 0x00070001;
+    params.mhTextureResource = resource->GetHandle();
     StartPlaying(params);
     mMovie.Update(kStep);
-    EXPECT_EQ(textures.mhAsked, 0x00070001u);
-    EXPECT_EQ(mMovie.GetTargetTexture(), &textures.mTexture);
+    EXPECT_EQ(resource->GetRefCount(), 2) << "the movie holds the resource while it plays";
+    EXPECT_EQ(mMovie.GetTargetTexture(), &target);
     EXPECT_EQ(mMovie.GetDisplayMode(), MovieParams::kDisplayIntoTexture);
     ASSERT_NE(mMovie.GetDecoder(), nullptr);
     EXPECT_TRUE(QuadIs(mMovie, mMovie.GetDecoder()->GetPictureWidth(), mMovie.GetDecoder()->GetPictureHeight(),
@@ -562,8 +556,50 @@ TEST_F(MVMovieTest, MovieIntoATextureResourceDrawsIntoItsTexture)
 
     EXPECT_TRUE(RunUntil(mMovie, [&] { return mMovie.GetFlags() == 0; }));
     EXPECT_EQ(Messages(), Ids({14}));
-    EXPECT_EQ(textures.miReleases, 1);
+    EXPECT_EQ(resource->GetRefCount(), 1);
     EXPECT_EQ(mMovie.GetTargetTexture(), nullptr);
+    resource->SetOverrideTexture(nullptr);
+    resource->Release();
+    delete resource;
+}
+
+// A movie fails to start on a resource that is gone, of another type, or a
+// texture that is not loaded; it holds none of them.
+TEST_F(MVMovieTest, MovieOnAResourceItCannotUseFailsToStart)
+{
+    Mount({{"intro.moflex", SilentMovie(6)}});
+    RZTexture::StaticInit();
+    RZTexture* texture = new RZTexture(0x7E58);
+    texture->Get();
+    texture->SetHandle(RZResourceMgrBC::TakeHandle(texture));
+    GRTexture target;
+    texture->SetOverrideTexture(&target);
+    struct Case {
+        const char* what;
+        ResourceHandle movie;
+        ResourceHandle into;
+    };
+    const Case cases[] = {
+        {"no such movie resource", 0x00123456, MovieParams::kNone},
+        {"a texture as the movie's data", texture->GetHandle(), MovieParams::kNone},
+        {"a texture not loaded", MovieParams::kNone, texture->GetHandle()},
+    };
+    for (const Case& c : cases) {
+        MVMovie movie(3);
+        MovieParams params = Params();
+        params.mhTextureResource = c.into;
+        if (c.movie != MovieParams::kNone)
+            movie.PlayFromResource(c.movie, params);
+        else
+            movie.Play(params);
+        movie.Update(kStep);
+        EXPECT_FALSE(movie.IsPlaying()) << c.what;
+        EXPECT_EQ(movie.GetDecoder(), nullptr) << c.what;
+        EXPECT_EQ(texture->GetRefCount(), 1) << c.what;
+    }
+    texture->SetOverrideTexture(nullptr);
+    texture->Release();
+    delete texture;
 }
 
 TEST_F(MVMovieTest, UnscaledMovieRunsOnTheStepDividedByTheTimeScale)

@@ -29,7 +29,6 @@
 #include "Engine/Movie/3ds/MvMovieDecoder.h"
 #include "Engine/Movie/3ds/MvMovieSound.h"
 #include "Engine/Movie/MVMovie.h"
-#include "Engine/Movie/MVResourcesStandIn.h"
 #include "Engine/Streaming/STFile.h"
 #include "Engine/Streaming/STIOTask.h"
 #include "host/host.h"
@@ -102,7 +101,6 @@ protected:
 
     void TearDown() override
     {
-        MVResourcesStandIn::SetHooks(nullptr);
         MVMovieImp::StaticTerminate();
         mAudio.reset();
         gpAudio2MgrPtr = nullptr;

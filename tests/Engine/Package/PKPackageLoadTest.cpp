@@ -14,6 +14,7 @@
 #include "Engine/GameLogic/GLLogicInstance.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOLogicStandIn.h"
+#include "Engine/Graphics/GRGraphicsMgr.h"
 #include "Engine/Loading/LDChunk.h"
 #include "Engine/Loading/LDLoader.h"
 #include "PKPackageTestFixture.h"
@@ -287,6 +288,24 @@ TEST_F(PKPackageLoadTest, ReleasedPackageIsDeletedAndLoadsAgain)
     EXPECT_EQ(mLog.mIds, std::vector<unsigned>{8});
 }
 
+// With a renderer the package is loaded through the graphics manager's
+// post-load, which finds it by its index.
+TEST_F(PKPackageLoadTest, WithARendererThePostLoadGoesThroughTheGraphicsManager)
+{
+    auto graphics = std::make_unique<GRGraphicsMgr>();
+    gpGraphicsMgrPtr = graphics.get();
+    Card(romwriter::MinimalPackage({Info(2, "Level")}), {Info(2, "Level")});
+    LoadMain();
+    PKPackage* level = Mgr().LoadPackage(2, mRequester.handle, 0, LOADING_PRIORITY_NORMAL);
+    mLog.Clear();
+    RunLoads();
+    EXPECT_NE(level->GetState() & PKPackage::kStateLoaded, 0u);
+    EXPECT_EQ(level->GetState() & PKPackage::kStatePostLoading, 0u);
+    EXPECT_NE(level->GetState() & PKPackage::kStatePostInitialised, 0u);
+    EXPECT_EQ(mLog.mIds, std::vector<unsigned>{8});
+    gpGraphicsMgrPtr = nullptr;
+}
+
 TEST_F(PKPackageLoadTest, TextsChunkLongerThanItsBufferIsCutAndPassedOver)
 {
     ChunkWriter texts(26);
@@ -297,9 +316,9 @@ TEST_F(PKPackageLoadTest, TextsChunkLongerThanItsBufferIsCutAndPassedOver)
     Card(writer.Build());
     PKPackage* main = LoadMain();
     EXPECT_EQ(main->GetState() & PKPackage::kStateFailed, 0u);
-    EXPECT_STREQ(PKStandIn::EngineTexts()[0], "Ab");
-    EXPECT_STREQ(PKStandIn::EngineTexts()[1], "C");
-    EXPECT_EQ(std::strlen(PKStandIn::EngineTexts()[2]), 31u);
+    EXPECT_STREQ(mEngine.GetTexts()[0], "Ab");
+    EXPECT_STREQ(mEngine.GetTexts()[1], "C");
+    EXPECT_EQ(std::strlen(mEngine.GetTexts()[2]), 31u);
     EXPECT_STREQ(main->GetName(), "Tail");
 }
 

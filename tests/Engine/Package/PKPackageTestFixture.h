@@ -20,7 +20,6 @@
 #include "Engine/GameObj/GOGameObjMgr.h"
 #include "Engine/Package/PKPackageLoadingThread.h"
 #include "Engine/Package/PKPackageMgr.h"
-#include "Engine/Package/PKPackageMgrStandIns.h"
 #include "Engine/Resources/RZResourceMgr.h"
 #include "Engine/Streaming/STStreamMgr.h"
 #include "support/HostTest.h"

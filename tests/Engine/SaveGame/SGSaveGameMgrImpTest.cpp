@@ -237,6 +237,7 @@ TEST_F(SGSaveGameMgrImpTest, FailedSaveKeepsThePreviousSaveAndReportsTheMappedEr
         {"fs:save:flush:desc=290", SAVEGAME_RESULT_FAILED, DEVICE_STATE_NOT_ACCESSIBLE},
         {"fs:save:flush:desc=395", SAVEGAME_RESULT_DAMAGED, DEVICE_STATE_NORMAL},
         {"fs:save:flush:code=0x80004C00", SAVEGAME_RESULT_FAILED, DEVICE_STATE_NORMAL},
+        {"fs:save:rename:desc=150", SAVEGAME_RESULT_FAILED, DEVICE_STATE_NOT_ACCESSIBLE},
     };
     const Bytes previous = Pattern(30000, 5);
     Save("slot", 7, previous);

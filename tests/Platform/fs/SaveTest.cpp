@@ -179,6 +179,44 @@ TEST_F(SaveTest, DeleteRemovesTheFile)
     EXPECT_EQ(nn::fs::TryDeleteFile(u"data:/slot0"), nn::fs::ResultNotFound());
 }
 
+TEST_F(SaveTest, RenameReplacesAnExistingFileInOneStep)
+{
+    FormatAndMount();
+    ASSERT_TRUE(Write(u"data:/slot0", "old").IsSuccess());
+    ASSERT_TRUE(Write(u"data:/slot0.tmp", "new").IsSuccess());
+    EXPECT_TRUE(nn::fs::TryRenameFile(u"data:/slot0.tmp", u"data:/slot0").IsSuccess());
+    EXPECT_EQ(Read(u"data:/slot0"), "new");
+    EXPECT_EQ(Read(u"data:/slot0.tmp"), "<missing>");
+    EXPECT_TRUE(nn::fs::TryRenameFile(u"data:/slot0", u"data:/slot1").IsSuccess());
+    EXPECT_EQ(Read(u"data:/slot1"), "new");
+}
+
+TEST_F(SaveTest, RenameRefusesWhatIsNoFileOfTheArchive)
+{
+    FormatAndMount();
+    WriteFile("outside", "secret");
+    ASSERT_TRUE(Write(u"data:/slot0", "x").IsSuccess());
+    struct Case {
+        const char16_t* from;
+        const char16_t* to;
+        nn::Result expected;
+    };
+    const Case cases[] = {
+        {u"data:/missing", u"data:/slot1", nn::fs::ResultNotFound()},
+        {u"data:/slot0", u"data:/../outside", nn::fs::ResultNotFound()},
+        {u"data:/../outside", u"data:/slot1", nn::fs::ResultNotFound()},
+        {u"data:/slot0", u"data:/.format", nn::fs::ResultNotFound()},
+        {u"data:/slot0", u"data:/sub/file", nn::fs::ResultNotFound()},
+        {u"data:/slot0", u"ROM:/slot1", nn::fs::ResultNotAccessible()},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(nn::fs::TryRenameFile(c.from, c.to), c.expected);
+    EXPECT_EQ(Read(u"data:/slot0"), "x");
+    EXPECT_EQ(ReadFile("outside"), "secret");
+    ASSERT_TRUE(nn::fs::Unmount("data:").IsSuccess());
+    EXPECT_EQ(nn::fs::TryRenameFile(u"data:/slot0", u"data:/slot1"), nn::fs::ResultNotAccessible());
+}
+
 TEST_F(SaveTest, DirectoryListsFilesInNameOrderWithoutTheFormatRecord)
 {
     FormatAndMount();

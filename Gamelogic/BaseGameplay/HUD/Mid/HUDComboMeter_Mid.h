@@ -5,7 +5,6 @@
 
 #include <cstdint>
 
-#include "Engine/GEHashValueTypesStandIn.h"
 #include "Gamelogic/Common/HUD/AnimatedHUD.h"
 #include "Gamelogic/Common/HUD/BaseHUDElement.h"
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "Engine/GEHashValueTypesStandIn.h"
+#include "Engine/Package/StringHandle.h"
 #include "Gamelogic/BaseGameplay/HUD/Mid/HUDInfoPage.h"
 
 class HUD_Mid_Objective : public HUDInfoPage {

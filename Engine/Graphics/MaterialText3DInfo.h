@@ -1,6 +1,6 @@
-// Stand-in: a text material's text settings, until the renderer's materials
-// carry them: the text style, the text area's size, which of the
-// material's own values replace the style's, and the vertical offset.
+// A text material's text settings: the text style, the text area's size,
+// which of the material's own values replace the style's, and the vertical
+// offset.
 #pragma once
 
 #include <cstdint>
@@ -9,7 +9,7 @@
 
 class RZTextStyle;
 
-struct MaterialText3DInfoStandIn {
+struct MaterialText3DInfo {
     static constexpr uint32_t kOwnScale = 0x1;
     static constexpr uint32_t kOwnColour = 0x2;
     static constexpr uint32_t kOwnAlignments = 0x4;
