@@ -397,17 +397,17 @@ std::vector<GameObjRecord> RushBackButtonObjects(NameCrcFn crc)
     const uint32_t element = crc("GLActionArgs");
     GameObjRecord button = HudObject(crc, kRushBackName, kRushBackClass);
     // A tap forces the rush back's input on the button itself.
-    const std::vector<samplelinked::Action> click = {
-        {button.nameCrc, ClickableHUD::kActionForceWebRushBack, {}}};
+    const std::vector<samplelinked::Action> click = {{button.nameCrc, ClickableHUD::kActionForceWebRushBack, {}}};
     button.logic->paramBlock = ParamBlockChunk(button.nameCrc, samplelinked::LinkedArgs(crc("InGameClickButtonArgs"))
-                                                                    .U32(crc(kRushBackWindow))
-                                                                    .Actions(element, click)
-                                                                    .U32(kShowWindow)
-                                                                    .Actions(element, {})
-                                                                    .Actions(element, {})
-                                                                    .U32(kNoVisibilityRule)
-                                                                    .Build());
-    GameObjRecord manager = PlacedObject(ClickableHUDManager::kObjectName, kTouchManagerName, kNoNameHash, 0.0f, 0.0f, 0.0f);
+                                                                   .U32(crc(kRushBackWindow))
+                                                                   .Actions(element, click)
+                                                                   .U32(kShowWindow)
+                                                                   .Actions(element, {})
+                                                                   .Actions(element, {})
+                                                                   .U32(kNoVisibilityRule)
+                                                                   .Build());
+    GameObjRecord manager =
+        PlacedObject(ClickableHUDManager::kObjectName, kTouchManagerName, kNoNameHash, 0.0f, 0.0f, 0.0f);
     manager.logic = GameObjLogic{crc(kTouchManagerClass)};
     return {manager, button};
 }
