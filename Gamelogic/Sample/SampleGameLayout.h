@@ -42,6 +42,8 @@ inline constexpr samplehero::machinery::Area kCheckpointZone = {-3.0f, 3.0f, 20.
 // cue) and falls to this value as the hero walks into the checkpoint's
 // zone (a zone of its own over the same ground, and a relay).
 inline constexpr const char* kBossBarShowName = "SampleBossBarShow";
+// The relay that brings the rush-back button on.
+inline constexpr const char* kRushBackActivateName = "SampleRushBackOn";
 inline constexpr const char* kBossBarHitName = "SampleBossBarHit";
 inline constexpr const char* kBossBarZoneName = "SampleBossBarZone";
 inline constexpr float kBossBarHitValue = 0.5f;

@@ -86,6 +86,23 @@ inline constexpr const char* kTechString = "HeroHudTechText";
 // The prompt the civilian's zone asks for: the button that has him carry it.
 inline constexpr const char* kCarryPromptString = "HeroHudCarryPrompt";
 
+// The sample game's rush-back touch button on the lower screen, below the
+// panel: a green box with its word; a tap stands in for the rush back's
+// input. Its place in fractions of the lower screen; its object, the
+// touch-button manager's, and their logic classes.
+inline constexpr const char* kRushBackWindow = "HeroHudRushBack";
+inline constexpr const char* kRushBackTextWindow = "HeroHudRushBackText";
+inline constexpr const char* kRushBackString = "HeroHudRushBackWord";
+inline constexpr float kRushBackLeft = 0.3f;
+inline constexpr float kRushBackTop = 0.55f;
+inline constexpr float kRushBackWidth = 0.4f;
+inline constexpr float kRushBackHeight = 0.25f;
+inline constexpr float kRushBackColour[4] = {0.1f, 0.55f, 0.2f, 1.0f};
+inline constexpr const char* kRushBackName = "HeroHudRushBack";
+inline constexpr const char* kRushBackClass = "InGameClickButton";
+inline constexpr const char* kTouchManagerName = "HeroHudTouch";
+inline constexpr const char* kTouchManagerClass = "ClickableHUDManager";
+
 // The badge's stereo depth: how far its picture shifts between the eyes.
 inline constexpr float kBadgeDepth = 0.05f;
 

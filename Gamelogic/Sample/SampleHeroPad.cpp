@@ -4,6 +4,7 @@
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "Engine/Input/3ds/INInputMgrImp.h"
 #include "Engine/Input/INInputMgrBase.h"
+#include "Gamelogic/Common/HUD/ClickableHUDManager.h"
 #include "Gamelogic/Common/HUD/MenuKit.h"
 #include "Gamelogic/Common/Manager/InputManager/Generic/InputManager.h"
 #include "Gamelogic/Main/SelfHandle.h"
@@ -55,7 +56,11 @@ void SampleHeroPad::FillLogicInputs(const INInputMsgData& input)
     input.mpLogicInputs[kInputJump] = pad[INInputMgrImp::kSlotA];
     input.mpLogicInputs[kInputInteract] = pad[INInputMgrImp::kSlotX];
     input.mpLogicInputs[kInputAttack] = pad[INInputMgrImp::kSlotY];
-    input.mpLogicInputs[kInputDodge] = pad[INInputMgrImp::kSlotTouched];
+    // A touch on a touch button is the button's, not a dodge.
+    const bool onButton =
+        ClickableHUDManager::EntryAt(pad[INInputMgrImp::kSlotTouchX], pad[INInputMgrImp::kSlotTouchY]).mhButton !=
+        kNoGameObjHandle;
+    input.mpLogicInputs[kInputDodge] = onButton ? 0.0f : pad[INInputMgrImp::kSlotTouched];
     input.mpLogicInputs[kInputWebSwing] = pad[INInputMgrImp::kSlotR];
     input.mpLogicInputs[kInputWebRush] = pad[INInputMgrImp::kSlotL];
     input.mpLogicInputs[kInputCameraX] = pad[INInputMgrImp::kSlotDPadX];
@@ -73,4 +78,19 @@ void SampleHeroPad::FillLogicInputs(const INInputMsgData& input)
     input.mpLogicInputs[kInputMapScrollY] = pad[INInputMgrImp::kSlotStickY];
     input.mpLogicInputs[kInputMapPickX] = pad[INInputMgrImp::kSlotDPadX];
     input.mpLogicInputs[kInputMapPickY] = pad[INInputMgrImp::kSlotDPadY];
+    ApplyForcedInputs(input);
+}
+
+// The game's input manager keeps what a touch button forces; with this pad
+// in its place it is applied here, once, as that manager would.
+void SampleHeroPad::ApplyForcedInputs(const INInputMsgData& input)
+{
+    for (uint32_t i = 0; i < kInputCount && i < InputManager::kLogicInputCount; ++i) {
+        LogicInput& forced = InputManager::smLogicInputs[i];
+        if ((forced.muiFlags & LogicInput::kFlagForcedOnce) == 0)
+            continue;
+        input.mpLogicInputs[i] = forced.mfValue;
+        forced.mfValue = 0.0f;
+        forced.muiFlags &= static_cast<uint16_t>(~LogicInput::kFlagForcedOnce);
+    }
 }

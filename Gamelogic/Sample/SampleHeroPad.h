@@ -5,7 +5,8 @@
 // the hero reads (jump, interaction, attack, web swing, web rush, dodge), and the +Control Pad into the
 // camera stick's. It fills the menu inputs the pause screens read too: the
 // +Control Pad moves, A chooses, B goes back and START pauses; the touch
-// point the touch buttons follow; and the hub's city map's: the circle pad
+// point the touch buttons follow (a touch on one is not a dodge, and the
+// inputs they force reach the logic inputs); and the hub's city map's: the circle pad
 // scrolls it and the +Control Pad picks its places. Its end
 // gives the logic inputs back to the game's input manager.
 #pragma once
@@ -55,4 +56,6 @@ public:
     // its +Control Pad, A, B and START into the menu inputs; nothing without
     // a pad or with too few logic inputs.
     static void FillLogicInputs(const INInputMsgData& input);
+    // The inputs the game's input manager holds forced for one update.
+    static void ApplyForcedInputs(const INInputMsgData& input);
 };

@@ -7,6 +7,7 @@
 #include "Gamelogic/Common/Checkpoint/Checkpoint.h"
 #include "Gamelogic/Common/HUD/HUDButtonPrompts.h"
 #include "Gamelogic/Common/HUD/HUDCredits.h"
+#include "Gamelogic/Common/HUD/InGameClickButton.h"
 #include "Gamelogic/Common/Startup/StartupControl.h"
 #include "Gamelogic/Common/Startup/StartupControlKVR300.h"
 #include "Gamelogic/Sample/SampleGameBossLayout.h"
@@ -273,7 +274,22 @@ Bytes LevelPackage(samplehero::NameCrcFn crc, samplehero::ColourContextFn colour
     const samplefrontend::PauseScreens pause = samplefrontend::PauseMenu(crc);
     course.logicClasses.insert(course.logicClasses.end(), pause.classes.begin(), pause.classes.end());
     course.objectsAfterHero.insert(course.objectsAfterHero.end(), pause.objects.begin(), pause.objects.end());
-    course.courseHud = {pause.libraries, pause.records};
+    // The rush-back button's windows go with the pause's into the level's HUD.
+    course.courseHud = {[crc, libraries = pause.libraries](const std::vector<uint32_t>& offsets) {
+                            samplehud::HudLibrarySet set = libraries(offsets);
+                            set.Merge(samplehero::RushBackButtonLibraries(crc));
+                            return set;
+                        },
+                        pause.records};
+    for (const char* logicClass : samplehero::RushBackButtonClasses())
+        course.logicClasses.push_back(logicClass);
+    for (const GameObjRecord& object : samplehero::RushBackButtonObjects(crc))
+        course.objectsAfterHero.push_back(object);
+    // No lower-screen panel activates the button: a relay tells it of the
+    // respawn his spawn counts as, once the package is set up.
+    course.objectsAfterHero.push_back(samplehero::RelayObject(crc, kRushBackActivateName, SampleRelay::kCueStart,
+                                                              samplehero::hud::kRushBackName,
+                                                              InGameClickButton::kMsgPostRespawn, {}, {}));
     sampleeffects::AddEffects(crc, course);
     sampleeffects::AddHandTrail(crc, course);
     sampleeffects::AddWebLine(crc, course);

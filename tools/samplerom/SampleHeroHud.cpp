@@ -7,11 +7,14 @@
 
 #include "Engine/Graphics/3ds/CMTextureHeader3DS.h"
 #include "Gamelogic/BaseNPC/Misc/HUDHealthBarDestroyer.h"
+#include "Gamelogic/Common/HUD/ClickableHUD.h"
+#include "Gamelogic/Common/HUD/ClickableHUDManager.h"
 #include "Gamelogic/Common/HUD/CompositeHUD.h"
 #include "Gamelogic/Common/HUD/HUDButtonPrompts.h"
 #include "Gamelogic/Common/HUD/HUDSaving.h"
 #include "Gamelogic/Sample/SampleHeroHudLayout.h"
 #include "SampleHudKit.h"
+#include "SampleLinkedArgs.h"
 #include "gpu/tiling.h"
 #include "support/writer/HUDWindowWriter.h"
 #include "support/writer/ModelWriter.h"
@@ -35,6 +38,7 @@ constexpr const char* kStrings = "HeroHudStrings";
 constexpr char16_t kTitle[] = u"HERO ON FOOT";
 constexpr char16_t kTechText[] = u"TECH 0";
 constexpr char16_t kCarryPromptText[] = u"PRESS X TO CARRY";
+constexpr char16_t kRushBackText[] = u"RETREAT";
 constexpr const char* kSavingClass = "HUDSaving";
 constexpr const char* kSavingName = "HeroHudSaving";
 constexpr const char* kSavingFrames[] = {"HeroHudSaving0", "HeroHudSaving1", "HeroHudSaving2", "HeroHudSaving3"};
@@ -350,7 +354,68 @@ GameObjRecord BossBarObject(NameCrcFn crc)
     return object;
 }
 
+// The rush-back button's word, in a table of its own.
+StringTable RushBackStrings(NameCrcFn crc)
+{
+    StringTable table;
+    table.header.nameCRC = crc(kRushBackString);
+    table.header.name = kRushBackString;
+    TableString word;
+    word.id = crc(kRushBackString);
+    word.subs = {SubString{}};
+    table.strings = {word};
+    table.text = std::u16string(kRushBackText) + u'\0';
+    return table;
+}
+
 } // namespace
+
+HudLibrarySet RushBackButtonLibraries(NameCrcFn crc)
+{
+    constexpr float kTextInsetX = 0.1f, kTextInsetY = 0.2f;
+    // Hidden until the button is activated, which shows it.
+    HUDWindowRecord box = Window(kRushBackLeft, kRushBackTop, kRushBackWidth, kRushBackHeight, kNoName,
+                                 kBackground | kTouchable, kLowerScreen);
+    for (auto& corner : box.colours)
+        std::copy(std::begin(kRushBackColour), std::end(kRushBackColour), corner);
+    HUDWindowRecord word = Window(kTextInsetX, kTextInsetY, 1.0f - 2.0f * kTextInsetX, 1.0f - 2.0f * kTextInsetY,
+                                  crc(kRushBackWindow), kVisible, kLowerScreen);
+    word.attributes = kTextAttribute;
+    HUDTextRecord text;
+    text.style = crc(kStyle);
+    text.string = crc(kRushBackString);
+    HudLibrarySet set;
+    set.strings = {RushBackStrings(crc)};
+    set.windows.records = {WindowRecord(crc(kRushBackWindow), box, {}),
+                           WindowRecord(crc(kRushBackTextWindow), word, {HUDTextChunk(text)})};
+    return set;
+}
+
+std::vector<GameObjRecord> RushBackButtonObjects(NameCrcFn crc)
+{
+    constexpr uint32_t kShowWindow = 1, kNoVisibilityRule = 0;
+    const uint32_t element = crc("GLActionArgs");
+    GameObjRecord button = HudObject(crc, kRushBackName, kRushBackClass);
+    // A tap forces the rush back's input on the button itself.
+    const std::vector<samplelinked::Action> click = {{button.nameCrc, ClickableHUD::kActionForceWebRushBack, {}}};
+    button.logic->paramBlock = ParamBlockChunk(button.nameCrc, samplelinked::LinkedArgs(crc("InGameClickButtonArgs"))
+                                                                   .U32(crc(kRushBackWindow))
+                                                                   .Actions(element, click)
+                                                                   .U32(kShowWindow)
+                                                                   .Actions(element, {})
+                                                                   .Actions(element, {})
+                                                                   .U32(kNoVisibilityRule)
+                                                                   .Build());
+    GameObjRecord manager =
+        PlacedObject(ClickableHUDManager::kObjectName, kTouchManagerName, kNoNameHash, 0.0f, 0.0f, 0.0f);
+    manager.logic = GameObjLogic{crc(kTouchManagerClass)};
+    return {manager, button};
+}
+
+std::vector<const char*> RushBackButtonClasses()
+{
+    return {kTouchManagerClass, kRushBackClass};
+}
 
 std::vector<ChunkWriter> HudDataRecords(bool gameHud)
 {

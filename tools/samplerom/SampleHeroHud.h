@@ -39,4 +39,12 @@ std::vector<const char*> HudClasses(bool gameHud);
 // object and its class (hud::kPromptClass).
 romwriter::GameObjRecord PromptObject(NameCrcFn crc);
 
+// The sample game's rush-back touch button on the lower screen: its window
+// and word (to merge with a level's HUD, whose style it uses), the button
+// and the touch-button manager, and their logic classes. The button comes
+// on with the hero's respawn (the level's spawn counts as one).
+samplehud::HudLibrarySet RushBackButtonLibraries(NameCrcFn crc);
+std::vector<romwriter::GameObjRecord> RushBackButtonObjects(NameCrcFn crc);
+std::vector<const char*> RushBackButtonClasses();
+
 } // namespace samplehero

@@ -78,7 +78,7 @@ constexpr ForcedInput kForcedInputs[] = {
     {0xD921E961u, kInputMenuTouch, 1.0f},
     {0x3292E2C9u, kInput32, 1.0f},
     {0x69D6665Bu, kInputInteract, 1.0f},
-    {0xAC62737Cu, kInputWebRushBack, 1.0f},
+    {ClickableHUD::kActionForceWebRushBack, kInputWebRushBack, 1.0f},
     {0xCE1E44DAu, kInput64, 1.0f},
     {0x7C71AD05u, kInputCamReset, 1.0f},
     {0xE69C6EB1u, kInputPhotoStandby, 1.0f},

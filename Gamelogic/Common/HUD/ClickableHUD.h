@@ -53,6 +53,8 @@ public:
     static constexpr uint32_t kActionPlaySound = 0xB7F57C68u;     // 12: sound event name hash
     static constexpr uint32_t kActionToggleTexture = 0xBBF652BFu; // 12: texture name hash, 16: f32 duration
     static constexpr uint32_t kActionForwardToSender = 0xDF6F6D8Bu;
+    // One of the forced inputs: the hero's rush back.
+    static constexpr uint32_t kActionForceWebRushBack = 0xAC62737Cu;
 
     // The audio manager is asked whether a bus may play during a load, and
     // told of a sound paused for later.

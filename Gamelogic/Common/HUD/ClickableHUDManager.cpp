@@ -40,6 +40,23 @@ void ClickableHUDManager::ResetStatics()
     smuiRegisteredHUD = 0;
 }
 
+ClickableHUDManager::RegisterHUDMsg ClickableHUDManager::EntryOfWindow(HUDWndHandle window)
+{
+    for (uint32_t i = 0; i < smuiRegisteredHUD; ++i)
+        if (smhRegisteredHUD[i].mhWindow == window)
+            return smhRegisteredHUD[i];
+    return RegisterHUDMsg();
+}
+
+ClickableHUDManager::RegisterHUDMsg ClickableHUDManager::EntryAt(float x, float y)
+{
+    if (gpAPIHUD == nullptr)
+        return RegisterHUDMsg();
+    const BUVector2 point(x / LowerScreenStandIn::kWidth, y / LowerScreenStandIn::kHeight);
+    const HUDWndHandle hit = gpAPIHUD->HitTest(point, SCREEN_BOTTOM);
+    return hit == kNoWindow ? RegisterHUDMsg() : EntryOfWindow(hit);
+}
+
 void ClickableHUDManager::Init()
 {
     GLAPIGameObj::SetPackagePausableMask(kSelf, nullptr, kPackagePauseMask);
@@ -119,13 +136,7 @@ void ClickableHUDManager::UpdateActive(float)
         mhHoveredWindow = kNoWindow;
         return;
     }
-    RegisterHUDMsg candidate;
-    for (uint32_t i = 0; i < smuiRegisteredHUD; ++i) {
-        if (smhRegisteredHUD[i].mhWindow == hit) {
-            candidate = smhRegisteredHUD[i];
-            break;
-        }
-    }
+    const RegisterHUDMsg candidate = EntryOfWindow(hit);
     if (candidate.mhButton != mhHoveredButton) {
         if (hovering)
             Send(mhHoveredButton, ClickableHUD::kMsgTouchLeave);

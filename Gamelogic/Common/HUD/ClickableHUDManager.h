@@ -47,6 +47,10 @@ public:
 
     // Every entry back to -1 and the count to 0.
     static void ResetStatics();
+    // The first registered entry on the window ({-1, -1} when none is).
+    static RegisterHUDMsg EntryOfWindow(HUDWndHandle window);
+    // The registered entry under a point of the lower screen, in pixels.
+    static RegisterHUDMsg EntryAt(float x, float y);
 
     // Defined after the class, which the entry's initialisers need complete.
     static RegisterHUDMsg smhRegisteredHUD[kMaxRegistered];

@@ -1,14 +1,18 @@
 // The hero level's pad: pad 0's stick (with its own signs), A, X, R and L become
-// the logic inputs the hero reads, its +Control Pad the camera stick's; a frame
+// the logic inputs the hero reads, its +Control Pad the camera stick's; what a
+// touch button forces reaches them once, and a touch on a button is no dodge; a frame
 // without room for them or without a pad leaves the logic inputs as they are;
 // the level's end gives the logic inputs back to the game's input manager.
 #include <array>
 
 #include <gtest/gtest.h>
 
+#include "Engine/GameLogic/GLAPIHUD.h"
 #include "Engine/GameLogic/GLAPIInput.h"
 #include "Engine/Input/3ds/INInputMgrImp.h"
 #include "Engine/Input/INInputMgrBase.h"
+#include "Gamelogic/Common/HUD/ClickableHUDManager.h"
+#include "Gamelogic/Common/HUD/HUD.h"
 #include "Gamelogic/Common/HUD/MenuKit.h"
 #include "Gamelogic/Common/Manager/InputManager/Generic/InputManager.h"
 #include "Gamelogic/Sample/SampleHeroPad.h"
@@ -87,6 +91,69 @@ TEST(SampleHeroPadTest, TooFewLogicInputsOrNoPadLeaveThemAlone)
     for (const Frame* frame : {&few, &none})
         for (const float value : frame->logic)
             EXPECT_EQ(value, kUntouched);
+}
+
+// What a touch button forces through the game's input manager (held for
+// one update) reaches the logic inputs once, over the pad's own value or
+// where the pad writes nothing, and is then gone.
+TEST(SampleHeroPadTest, AnInputForcedOnceReachesTheLogicInputsForOneFrame)
+{
+    constexpr uint32_t kWebRushBack = 61;
+    constexpr float kForced = 1.0f, kNothing = 0.0f;
+    struct Case {
+        uint32_t input;
+        float after; // the next frame, without the force
+    };
+    const Case cases[] = {{kWebRushBack, kUntouched}, {SampleHeroPad::kInputAttack, 0.625f}};
+    for (const Case& c : cases) {
+        LogicInput& forced = InputManager::smLogicInputs[c.input];
+        const LogicInput saved = forced;
+        forced.muiFlags |= LogicInput::kFlagForcedOnce;
+        forced.mfValue = kForced;
+        Frame first;
+        SampleHeroPad::FillLogicInputs(first.message);
+        EXPECT_EQ(first.logic[c.input], kForced) << c.input;
+        EXPECT_EQ(forced.muiFlags & LogicInput::kFlagForcedOnce, 0) << c.input;
+        EXPECT_EQ(forced.mfValue, kNothing) << c.input;
+        Frame second;
+        SampleHeroPad::FillLogicInputs(second.message);
+        EXPECT_EQ(second.logic[c.input], c.after) << c.input;
+        forced = saved;
+    }
+}
+
+// A touch is a dodge except on a registered touch button's window, where
+// the touch is the button's.
+struct HitFamily {
+    static inline HUDWndHandle shHit = HUD::kNoWindow;
+};
+
+TEST(SampleHeroPadTest, ATouchOnATouchButtonIsNotADodge)
+{
+    constexpr HUDWndHandle kButtonWindow = 12, kOtherWindow = 13;
+    constexpr GameObjHandle kButton = 0x00430002;
+    struct Case {
+        HUDWndHandle hit;
+        float dodge;
+    };
+    const Case cases[] = {{kButtonWindow, 0.0f}, {kOtherWindow, 1.0f}, {HUD::kNoWindow, 1.0f}};
+    APIHUD hud{};
+    hud.FillNotInit();
+    hud.HitTest = [](const BUVector2&, Screens_e) { return HitFamily::shHit; };
+    APIHUD* const previous = gpAPIHUD;
+    gpAPIHUD = &hud;
+    ClickableHUDManager::ResetStatics();
+    ClickableHUDManager::smhRegisteredHUD[0] = {kButton, kButtonWindow};
+    ClickableHUDManager::smuiRegisteredHUD = 1;
+    for (const Case& c : cases) {
+        HitFamily::shHit = c.hit;
+        Frame frame;
+        SampleHeroPad::FillLogicInputs(frame.message);
+        EXPECT_EQ(frame.logic[SampleHeroPad::kInputDodge], c.dodge) << c.hit;
+        EXPECT_EQ(frame.logic[SampleHeroPad::kInputTouch], 1.0f) << c.hit;
+    }
+    ClickableHUDManager::ResetStatics();
+    gpAPIHUD = previous;
 }
 
 // The logic inputs the pad took over at the level's start go back to the
