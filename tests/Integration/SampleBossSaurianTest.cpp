@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <iterator>
 #include <regex>
 #include <sstream>
@@ -30,6 +31,7 @@
 #include "Gamelogic/BossesEnemy/Saurian/SaurianEvadePhase3.h"
 #include "Gamelogic/BossesEnemy/Saurian/Vantor_SaurianWalk.h"
 #include "Gamelogic/Common/Manager/GameManager.h"
+#include "Gamelogic/Main/Math/MathUtil.h"
 #include "Gamelogic/Sample/SampleBossArenaSaurianLayout.h"
 #include "Gamelogic/Sample/SampleHeroHudLayout.h"
 #include "HeroTraceTest.h"
@@ -72,6 +74,8 @@ constexpr const char* kGolden = "golden/SampleBossSaurian.txt";
 constexpr const char* kResumeGolden = "golden/SampleBossSaurianResume.txt";
 constexpr unsigned int kFrames = 1600;
 constexpr int64_t kTraceEvery = 10;
+// The seed both random generators restart from as the third phase starts.
+constexpr unsigned int kPhase3Seed = 1;
 // No fight state, module or camera.
 constexpr uint32_t kNone = 0xFFFFu;
 
@@ -239,6 +243,16 @@ protected:
         if (boss != nullptr && boss->GetCurrentState(Saurian::kLayerFight) == Saurian::STATE_PHASE3)
             mbOnPlatform = mbOnPlatform || OnPlatform(fighttrace::Object(kSaurianName)->worldMatrix.GetRow(3));
         if (boss != nullptr && boss->GetCurrentModule(BaseEnemy::kLayerBehavior) == &boss->mEvadePhase3) {
+            // The third phase's draws start from fixed seeds: both generators
+            // are also drawn from in real time (worker threads seed their
+            // records from the process-wide one; the game's own one is drawn
+            // as often as frames passed while the level loaded), and the
+            // close combat's course follows every draw.
+            if (!mbDrawsPinned) {
+                mbDrawsPinned = true;
+                std::srand(kPhase3Seed);
+                MathUtil::smRandGen.SetSeed(kPhase3Seed);
+            }
             const uint32_t state = boss->mEvadePhase3.GetCurrentState(SaurianEvadePhase3::kMainLayer);
             mbCloseCombat = mbCloseCombat || state == SaurianEvadePhase3::STATE_CLOSE_COMBAT;
             mbClosing = mbClosing || state == SaurianEvadePhase3::STATE_MASH_IN_PART1;
@@ -257,6 +271,7 @@ protected:
     int64_t miFirstStagedFallFrame = 0;
     bool mbOnPlatform = false;
     bool mbCloseCombat = false;
+    bool mbDrawsPinned = false;
     bool mbClosing = false;
     uint32_t muiDodgeSequences = 0;
     uint32_t mCheckpointAtEnd = 0;
