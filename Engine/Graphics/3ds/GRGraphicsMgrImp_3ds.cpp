@@ -85,13 +85,14 @@ void MarkPackageLoaded(unsigned int index)
 
 void GRGraphicsMgrImp::PostLoadPackage(unsigned int index)
 {
-    {
-        BUScopedLock lock(mPendingPackagesCS);
-        BU_ASSERT(muiPendingPackageCount < kPendingPackageCapacity, "more overlapping post-loads than packages");
-        if (muiPendingPackageCount < kPendingPackageCapacity)
-            mauiPendingPackages[muiPendingPackageCount++] = index;
-    }
-    MarkPackageLoaded(index);
+    // The list is marked and emptied under its lock: a post-load on
+    // another thread may add to it meanwhile.
+    BUScopedLock lock(mPendingPackagesCS);
+    BU_ASSERT(muiPendingPackageCount < kPendingPackageCapacity, "more overlapping post-loads than packages");
+    if (muiPendingPackageCount < kPendingPackageCapacity)
+        mauiPendingPackages[muiPendingPackageCount++] = index;
+    else
+        MarkPackageLoaded(index);
     for (uint32_t i = 0; i < muiPendingPackageCount; ++i)
         MarkPackageLoaded(mauiPendingPackages[i]);
     muiPendingPackageCount = 0;

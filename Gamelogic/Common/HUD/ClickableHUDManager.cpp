@@ -42,6 +42,7 @@ void ClickableHUDManager::ResetStatics()
 
 ClickableHUDManager::RegisterHUDMsg ClickableHUDManager::EntryOfWindow(HUDWndHandle window)
 {
+    BU_ASSERT(smuiRegisteredHUD <= kMaxRegistered, "registered touch buttons past the table");
     for (uint32_t i = 0; i < smuiRegisteredHUD; ++i)
         if (smhRegisteredHUD[i].mhWindow == window)
             return smhRegisteredHUD[i];
